@@ -1,0 +1,33 @@
+#pragma once
+// What the site steps need from whoever shows them: the main window, the command line
+// or a test's recording view.
+
+#include <QString>
+
+class SiteView {
+public:
+    virtual ~SiteView() = default;
+
+    /// The site folder box.
+    virtual QString FolderText() const = 0;
+    virtual void SetFolderText(const QString& text) = 0;
+
+    /// The thumbnail box texts (Thumb W and H).
+    virtual QString ThumbWidthText() const = 0;
+    virtual QString ThumbHeightText() const = 0;
+
+    /// The list of images of the last scan.
+    virtual void ClearList() = 0;
+    virtual void AddListLine(const QString& line) = 0;
+
+    /// One log line, exactly as built.
+    virtual void AppendLog(const QString& message) = 0;
+
+    /// The step message, the done/total counter and the window caption.
+    virtual void SetProgressMessage(const QString& text) = 0;
+    virtual void SetProgressCount(const QString& text) = 0;
+    virtual void SetCaption(const QString& text) = 0;
+
+    /// Lets the view repaint while a step works.
+    virtual void Yield() = 0;
+};

@@ -1,0 +1,196 @@
+#include "app/frmMain.h"
+
+#include "platform/MessageBox.h"
+#include "ui_frmMain.h"
+#include "util/fso.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QScrollBar>
+
+namespace {
+// The client size the controls were laid out for; the list and log grow beyond it.
+constexpr QSize DesignedSize(580, 420);
+} // namespace
+
+frmMain::frmMain(QWidget* parent)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::frmMain>()),
+      m_updater(*this, SiteUpdater::DefaultTemplateFolder())
+{
+    m_ui->setupUi(this);
+    m_ui->txtFolder->setAcceptDrops(true);
+    m_ui->txtFolder->installEventFilter(this);
+    connect(m_ui->cmdDlg, &QPushButton::clicked, this, &frmMain::cmdDlg_Click);
+    connect(m_ui->cmdScan, &QPushButton::clicked, this, &frmMain::cmdScan_Click);
+    connect(m_ui->cmdGenThumbs, &QPushButton::clicked, this, &frmMain::cmdGenThumbs_Click);
+    connect(m_ui->cmdOrient, &QPushButton::clicked, this, &frmMain::cmdOrient_Click);
+    connect(m_ui->cmdFiles, &QPushButton::clicked, this, &frmMain::cmdFiles_Click);
+    connect(m_ui->cmdRunAll, &QPushButton::clicked, this, &frmMain::cmdRunAll_Click);
+    resize(DesignedSize);
+    Form_Load();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::Form_Load()
+{
+    m_ui->txtW->setText(QStringLiteral("200"));
+    m_ui->txtH->setText(QStringLiteral("200"));
+}
+
+void frmMain::Form_Unload()
+{
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    QMainWindow::closeEvent(event);
+}
+
+template <typename Step> void frmMain::RunStep(Step step)
+{
+    const QList<QWidget*> buttons = {m_ui->cmdDlg, m_ui->cmdScan, m_ui->cmdGenThumbs,
+                                     m_ui->cmdOrient, m_ui->cmdFiles, m_ui->cmdRunAll};
+    for (QWidget* button : buttons)
+        button->setEnabled(false);
+    step();
+    for (QWidget* button : buttons)
+        button->setEnabled(true);
+}
+
+void frmMain::cmdDlg_Click()
+{
+}
+
+void frmMain::cmdScan_Click()
+{
+    RunStep([this] { m_updater.ScanFolder(); });
+}
+
+void frmMain::cmdGenThumbs_Click()
+{
+}
+
+void frmMain::cmdOrient_Click()
+{
+}
+
+void frmMain::cmdFiles_Click()
+{
+    RunStep([this] { m_updater.UpdateFilesArrays(); });
+}
+
+void frmMain::cmdRunAll_Click()
+{
+}
+
+void frmMain::txtFolder_OLEDragDrop(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return;
+    const QString path = urls.first().toLocalFile();
+    if (fso::FolderExists(path)) {
+        m_ui->txtFolder->setText(path);
+        return;
+    }
+    MessageBox::Show(this, QStringLiteral("Drop the site folder itself, not a file."), QStringLiteral("Quillfen"),
+                     MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_ui->txtFolder)
+        return QMainWindow::eventFilter(watched, event);
+    // The folder box takes dropped files itself, never dropped text.
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (drag->mimeData()->hasUrls())
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        drop->acceptProposedAction();
+        txtFolder_OLEDragDrop(drop->mimeData()->urls());
+        return true;
+    }
+    default:
+        return QMainWindow::eventFilter(watched, event);
+    }
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    const int grow = std::max(0, width() - DesignedSize.width());
+    const int growDown = std::max(0, height() - DesignedSize.height());
+    m_ui->lstFiles->resize(8400 / 15 + grow, m_ui->lstFiles->height());
+    m_ui->txtLog->resize(8400 / 15 + grow, 2415 / 15 + growDown);
+}
+
+QString frmMain::FolderText() const
+{
+    return m_ui->txtFolder->text();
+}
+
+void frmMain::SetFolderText(const QString& text)
+{
+    m_ui->txtFolder->setText(text);
+}
+
+QString frmMain::ThumbWidthText() const
+{
+    return m_ui->txtW->text();
+}
+
+QString frmMain::ThumbHeightText() const
+{
+    return m_ui->txtH->text();
+}
+
+void frmMain::ClearList()
+{
+    m_ui->lstFiles->clear();
+}
+
+void frmMain::AddListLine(const QString& line)
+{
+    m_ui->lstFiles->addItem(line);
+}
+
+void frmMain::AppendLog(const QString& message)
+{
+    // One line per message; the caret goes to the end so the newest line shows.
+    QPlainTextEdit* log = m_ui->txtLog;
+    log->moveCursor(QTextCursor::End);
+    log->insertPlainText(message + QStringLiteral("\n"));
+    log->moveCursor(QTextCursor::End);
+    log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
+}
+
+void frmMain::SetProgressMessage(const QString& text)
+{
+    m_ui->lblMsg->setText(text);
+}
+
+void frmMain::SetProgressCount(const QString& text)
+{
+    m_ui->lblPercent->setText(text);
+}
+
+void frmMain::SetCaption(const QString& text)
+{
+    setWindowTitle(text);
+}
+
+void frmMain::Yield()
+{
+    QCoreApplication::processEvents();
+}

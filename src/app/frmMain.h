@@ -1,0 +1,63 @@
+#pragma once
+// The main window: the site folder box, the thumbnail box, the five step buttons, the
+// image list and the log. The steps themselves live in SiteUpdater.
+
+#include "app/SiteUpdater.h"
+#include "app/SiteView.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QUrl>
+#include <memory>
+
+namespace Ui {
+class frmMain;
+}
+
+class frmMain : public QMainWindow, public SiteView {
+    Q_OBJECT
+
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    /// Takes the first dropped item if it is a folder; warns otherwise.
+    void txtFolder_OLEDragDrop(const QList<QUrl>& urls);
+
+    SiteUpdater& Updater() { return m_updater; }
+
+    // SiteView
+    QString FolderText() const override;
+    void SetFolderText(const QString& text) override;
+    QString ThumbWidthText() const override;
+    QString ThumbHeightText() const override;
+    void ClearList() override;
+    void AddListLine(const QString& line) override;
+    void AppendLog(const QString& message) override;
+    void SetProgressMessage(const QString& text) override;
+    void SetProgressCount(const QString& text) override;
+    void SetCaption(const QString& text) override;
+    void Yield() override;
+
+public slots:
+    void cmdDlg_Click();
+    void cmdScan_Click();
+    void cmdGenThumbs_Click();
+    void cmdOrient_Click();
+    void cmdFiles_Click();
+    void cmdRunAll_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_Unload();
+    /// Runs one step with the step buttons disabled, so a click during a yield waits.
+    template <typename Step> void RunStep(Step step);
+
+    std::unique_ptr<Ui::frmMain> m_ui;
+    SiteUpdater m_updater;
+};

@@ -1,0 +1,84 @@
+// quillfen-cli: runs the site steps on one folder, as the window's buttons would.
+
+#include "app/CliView.h"
+#include "app/SiteUpdater.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+const QStringList KnownSteps = {"scan", "thumbs", "orientations", "files", "all"};
+
+int UsageError(const QCommandLineParser& parser, const QString& message)
+{
+    std::fprintf(stderr, "quillfen-cli: %s\n\n%s", qUtf8Printable(message), qUtf8Printable(parser.helpText()));
+    return 2;
+}
+
+void RunStep(SiteUpdater& updater, const QString& step)
+{
+    if (step == u"scan")
+        updater.ScanFolder();
+    else if (step == u"thumbs")
+        updater.GenerateMissingThumbs();
+    else if (step == u"orientations")
+        updater.UpdateOrientations();
+    else if (step == u"files")
+        updater.UpdateFilesArrays();
+    else
+        updater.RunAll();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Over a file-size limit a write fails with EFBIG and is logged, instead of killing us.
+    std::signal(SIGXFSZ, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quillfen-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLFEN_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Updates the thumbnails, orientations.js and the FILES blocks "
+                                                    "of a photo site folder."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption width(QStringLiteral("width"), QStringLiteral("Thumbnail box width (default 200)."),
+                                   QStringLiteral("TEXT"), QStringLiteral("200"));
+    const QCommandLineOption height(QStringLiteral("height"), QStringLiteral("Thumbnail box height (default 200)."),
+                                    QStringLiteral("TEXT"), QStringLiteral("200"));
+    parser.addOption(width);
+    parser.addOption(height);
+    parser.addPositionalArgument(QStringLiteral("SITE_FOLDER"), QStringLiteral("The folder that holds the site."));
+    parser.addPositionalArgument(QStringLiteral("STEP"),
+                                 QStringLiteral("scan, thumbs, orientations, files or all (default: all)."),
+                                 QStringLiteral("[STEP ...]"));
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return UsageError(parser, parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qUtf8Printable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("quillfen-cli %s\n", QUILLFEN_VERSION);
+        return 0;
+    }
+    QStringList steps = parser.positionalArguments();
+    if (steps.isEmpty())
+        return UsageError(parser, QStringLiteral("missing SITE_FOLDER"));
+    const QString folder = steps.takeFirst();
+    for (const QString& step : steps)
+        if (!KnownSteps.contains(step))
+            return UsageError(parser, QStringLiteral("unknown step '%1'").arg(step));
+    if (steps.isEmpty())
+        steps << QStringLiteral("all");
+
+    CliView view(folder, parser.value(width), parser.value(height));
+    SiteUpdater updater(view, SiteUpdater::DefaultTemplateFolder());
+    for (const QString& step : steps)
+        RunStep(updater, step);
+    return updater.ScanFailed() || view.SawFailure() ? 1 : 0;
+}

@@ -1,0 +1,17 @@
+// quillfen: the main window.
+
+#include "app/frmMain.h"
+
+#include <QApplication>
+#include <csignal>
+
+int main(int argc, char** argv)
+{
+    // Over a file-size limit a write fails with EFBIG and is logged, instead of killing us.
+    std::signal(SIGXFSZ, SIG_IGN);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillfen"));
+    frmMain window;
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Whole-file text reads and writes, path splitting, ordinal sorting and the one
+// JavaScript string-literal escaper. Texts on disk are bytes, passed through unchanged.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace modUtil {
+
+/// The pieces of a path's last component.
+struct PathParts {
+    QString FileName;  ///< everything after the last "/" (empty when the path ends in "/")
+    QString BaseName;  ///< FileName up to its first "."
+    QString Extension; ///< FileName from its last "." on, dot included; "" without a dot
+};
+
+/// Sorts in place by UTF-16 code units, stable, shorter prefix first.
+void SortStrings(QStringList& items);
+
+/// The file's bytes, unchanged; nullopt (and the reason in errorText) when it cannot be read.
+std::optional<QByteArray> ReadTextFile(const QString& path, QString* errorText = nullptr);
+
+/// Replaces the file atomically with text followed by CR LF; false (and why) on failure.
+bool WriteTextFile(const QString& path, const QByteArray& text, QString* errorText = nullptr);
+
+/// Splits the last path component into name, base name and extension.
+PathParts SplitPath(const QString& path);
+
+/// The name as a double-quoted JavaScript literal, safe inside a <script> element.
+QByteArray JsStringLiteral(const QString& text);
+
+} // namespace modUtil
