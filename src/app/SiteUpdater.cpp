@@ -36,7 +36,8 @@ bool SiteUpdater::IsImageFile(const QString& name)
 
 QString SiteUpdater::ThumbPath(const QString& folder, const QString& imageName)
 {
-    return fso::JoinPath(folder, QStringLiteral("thumbs/_thumb_") + fso::GetBaseName(imageName) + QStringLiteral(".jpg"));
+    return fso::JoinPath(folder,
+                         QStringLiteral("thumbs/_thumb_") + fso::GetBaseName(imageName) + QStringLiteral(".jpg"));
 }
 
 bool SiteUpdater::ThumbExists(const QString& folder, const QString& imageName)
@@ -161,15 +162,12 @@ void SiteUpdater::UpdateFilesArrays()
         SeedPageFromTemplate(fso::JoinPath(folder, page), fso::JoinPath(m_templateFolder, page), page);
     for (const QString& page : PageNames) {
         switch (ReplaceFilesBlock(fso::JoinPath(folder, page), block)) {
-        case ReplaceResult::Updated:
-            m_view.AppendLog(page + QStringLiteral(" FILES array updated."));
-            break;
+        case ReplaceResult::Updated: m_view.AppendLog(page + QStringLiteral(" FILES array updated.")); break;
         case ReplaceResult::MarkersMissing:
             m_view.AppendLog(QStringLiteral("FAILED to update ") + page +
                              QStringLiteral(" - FILES:BEGIN/END markers not found. See README."));
             break;
-        case ReplaceResult::Failed:
-            break;
+        case ReplaceResult::Failed: break;
         }
     }
 }

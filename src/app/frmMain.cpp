@@ -16,8 +16,7 @@ constexpr QSize DesignedSize(580, 420);
 } // namespace
 
 frmMain::frmMain(QWidget* parent)
-    : QMainWindow(parent), m_ui(std::make_unique<Ui::frmMain>()),
-      m_updater(*this, SiteUpdater::DefaultTemplateFolder())
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::frmMain>()), m_updater(*this, SiteUpdater::DefaultTemplateFolder())
 {
     m_ui->setupUi(this);
     m_ui->txtFolder->setAcceptDrops(true);
@@ -40,9 +39,7 @@ void frmMain::Form_Load()
     m_ui->txtH->setText(QStringLiteral("200"));
 }
 
-void frmMain::Form_Unload()
-{
-}
+void frmMain::Form_Unload() {}
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
@@ -52,7 +49,7 @@ void frmMain::closeEvent(QCloseEvent* event)
 
 template <typename Step> void frmMain::RunStep(Step step)
 {
-    const QList<QWidget*> buttons = {m_ui->cmdDlg, m_ui->cmdScan, m_ui->cmdGenThumbs,
+    const QList<QWidget*> buttons = {m_ui->cmdDlg,    m_ui->cmdScan,  m_ui->cmdGenThumbs,
                                      m_ui->cmdOrient, m_ui->cmdFiles, m_ui->cmdRunAll};
     for (QWidget* button : buttons)
         button->setEnabled(false);
@@ -61,31 +58,23 @@ template <typename Step> void frmMain::RunStep(Step step)
         button->setEnabled(true);
 }
 
-void frmMain::cmdDlg_Click()
-{
-}
+void frmMain::cmdDlg_Click() {}
 
 void frmMain::cmdScan_Click()
 {
     RunStep([this] { m_updater.ScanFolder(); });
 }
 
-void frmMain::cmdGenThumbs_Click()
-{
-}
+void frmMain::cmdGenThumbs_Click() {}
 
-void frmMain::cmdOrient_Click()
-{
-}
+void frmMain::cmdOrient_Click() {}
 
 void frmMain::cmdFiles_Click()
 {
     RunStep([this] { m_updater.UpdateFilesArrays(); });
 }
 
-void frmMain::cmdRunAll_Click()
-{
-}
+void frmMain::cmdRunAll_Click() {}
 
 void frmMain::txtFolder_OLEDragDrop(const QList<QUrl>& urls)
 {
@@ -121,8 +110,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         txtFolder_OLEDragDrop(drop->mimeData()->urls());
         return true;
     }
-    default:
-        return QMainWindow::eventFilter(watched, event);
+    default: return QMainWindow::eventFilter(watched, event);
     }
 }
 

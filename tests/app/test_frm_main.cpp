@@ -1,0 +1,200 @@
+// The main window on the offscreen platform: its controls as laid out, the start state,
+// the folder drop and the wiring of the step buttons.
+
+#include "app/frmMain.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+template <typename T> T* Control(frmMain& window, const char* name)
+{
+    return window.findChild<T*>(QString::fromLatin1(name));
+}
+
+// Sends a drag enter and, when accepted, a drop of urls on the widget; returns whether it was accepted.
+bool Drop(QWidget* target, QMimeData& data)
+{
+    const QPointF at(5, 5);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return true;
+}
+} // namespace
+
+class TestFrmMain : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controlsAsDesigned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("twips");
+        QTest::newRow("lblFolder") << "lblFolder"
+                                   << "Site folder:" << QRect(120, 435, 1425, 240);
+        QTest::newRow("txtFolder") << "txtFolder"
+                                   << "" << QRect(1650, 390, 5745, 315);
+        QTest::newRow("cmdDlg") << "cmdDlg"
+                                << "..." << QRect(7560, 360, 420, 330);
+        QTest::newRow("lblW") << "lblW"
+                              << "Thumb W:" << QRect(840, 915, 885, 240);
+        QTest::newRow("txtW") << "txtW"
+                              << "200" << QRect(1770, 870, 600, 315);
+        QTest::newRow("lblH") << "lblH"
+                              << "H:" << QRect(2340, 915, 285, 240);
+        QTest::newRow("txtH") << "txtH"
+                              << "200" << QRect(2610, 870, 600, 315);
+        QTest::newRow("lblMsg") << "lblMsg"
+                                << "" << QRect(3480, 915, 2535, 240);
+        QTest::newRow("lblPercent") << "lblPercent"
+                                    << "" << QRect(6120, 915, 735, 240);
+        QTest::newRow("cmdRunAll") << "cmdRunAll"
+                                   << "Run All" << QRect(7080, 900, 1440, 420);
+        QTest::newRow("cmdScan") << "cmdScan"
+                                 << "Scan" << QRect(120, 1440, 1440, 375);
+        QTest::newRow("cmdGenThumbs") << "cmdGenThumbs"
+                                      << "Generate Missing Thumbs" << QRect(1650, 1440, 2220, 375);
+        QTest::newRow("cmdOrient") << "cmdOrient"
+                                   << "Update orientations.js" << QRect(3990, 1440, 2220, 375);
+        QTest::newRow("cmdFiles") << "cmdFiles"
+                                  << "Update FILES Arrays" << QRect(6300, 1440, 2220, 375);
+        QTest::newRow("lstFiles") << "lstFiles"
+                                  << "" << QRect(120, 2280, 8400, 1425);
+        QTest::newRow("txtLog") << "txtLog"
+                                << "" << QRect(120, 3780, 8400, 2415);
+    }
+    void controlsAsDesigned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QRect, twips);
+        frmMain window;
+        auto* control = window.findChild<QWidget*>(name);
+        QVERIFY2(control, qPrintable(name));
+        QCOMPARE(control->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+        if (auto* label = qobject_cast<QLabel*>(control))
+            QCOMPARE(label->text(), text);
+        else if (auto* edit = qobject_cast<QLineEdit*>(control))
+            QCOMPARE(edit->text(), text);
+        else if (auto* button = qobject_cast<QPushButton*>(control))
+            QCOMPARE(button->text(), text);
+    }
+
+    void windowAsDesigned()
+    {
+        frmMain window;
+        QCOMPARE(window.windowTitle(), QString("Quillfen"));
+        QCOMPARE(window.size(), QSize(580, 420));
+        QCOMPARE(Control<QLineEdit>(window, "txtFolder")->toolTip(),
+                 QString("Drop the site folder here (same folder that holds index.html / slideshow.html)"));
+        QVERIFY(Control<QPlainTextEdit>(window, "txtLog")->isReadOnly());
+    }
+
+    void listAndLogGrowWithTheWindow()
+    {
+        frmMain window;
+        window.show();
+        window.resize(780, 620);
+        QCoreApplication::processEvents();
+        QCOMPARE(Control<QListWidget>(window, "lstFiles")->width(), 560 + 200);
+        QCOMPARE(Control<QPlainTextEdit>(window, "txtLog")->size(), QSize(560 + 200, 161 + 200));
+    }
+
+    void dropFolderTakesFirstAsIs()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("one");
+        QDir(dir.path()).mkdir("two");
+        frmMain window;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dir.filePath("one") + "/"), QUrl::fromLocalFile(dir.filePath("two"))});
+        QVERIFY(Drop(Control<QLineEdit>(window, "txtFolder"), data));
+        QCOMPARE(Control<QLineEdit>(window, "txtFolder")->text(), dir.filePath("one") + "/");
+        QVERIFY(!MessageBox::TakeLastRequest());
+    }
+
+    void dropFileWarns()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("folder");
+        QFile file(dir.filePath("photo.jpg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        frmMain window;
+        auto* box = Control<QLineEdit>(window, "txtFolder");
+        box->setText("kept");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dir.filePath("photo.jpg")), QUrl::fromLocalFile(dir.filePath("folder"))});
+        MessageBox::SetNextAnswer(MessageBox::Answer::Ok);
+        QVERIFY(Drop(box, data));
+        QCOMPARE(box->text(), QString("kept"));
+        const auto request = MessageBox::TakeLastRequest();
+        QVERIFY(request);
+        QCOMPARE(request->Text, QString("Drop the site folder itself, not a file."));
+        QCOMPARE(request->Caption, QString("Quillfen"));
+        QCOMPARE(request->IconKind, MessageBox::Icon::Exclamation);
+        QCOMPARE(request->ButtonSet, MessageBox::Buttons::Ok);
+    }
+
+    void dropOfTextIsRefused()
+    {
+        frmMain window;
+        auto* box = Control<QLineEdit>(window, "txtFolder");
+        QMimeData data;
+        data.setText("/some/where");
+        QVERIFY(!Drop(box, data));
+        QCOMPARE(box->text(), QString());
+    }
+
+    void appendLogShowsNewestLine()
+    {
+        frmMain window;
+        window.show();
+        for (int i = 0; i < 200; ++i)
+            window.AppendLog(QStringLiteral("line %1").arg(i));
+        auto* log = Control<QPlainTextEdit>(window, "txtLog");
+        QVERIFY(log->toPlainText().startsWith("line 0\nline 1\n"));
+        QVERIFY(log->toPlainText().endsWith("line 199\n"));
+        QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+        QVERIFY(log->verticalScrollBar()->maximum() > 0);
+    }
+
+    void scanAndFilesButtons()
+    {
+        QTemporaryDir dir;
+        QFile(dir.filePath("b.jpg")).open(QIODevice::WriteOnly);
+        QFile page(dir.filePath("index.html"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("// ===== FILES:BEGIN\n// ===== FILES:END =====\n");
+        page.close();
+        frmMain window;
+        Control<QLineEdit>(window, "txtFolder")->setText(dir.path() + "/");
+        QTest::mouseClick(Control<QPushButton>(window, "cmdScan"), Qt::LeftButton);
+        QCOMPARE(Control<QLineEdit>(window, "txtFolder")->text(), dir.path());
+        QCOMPARE(Control<QListWidget>(window, "lstFiles")->item(0)->text(), QString("b.jpg   [NO THUMB]"));
+        QTest::mouseClick(Control<QPushButton>(window, "cmdFiles"), Qt::LeftButton);
+        const QString log = Control<QPlainTextEdit>(window, "txtLog")->toPlainText();
+        QVERIFY2(log.startsWith("1 image(s) found, 1 missing thumb(s).\n") &&
+                     log.contains("\nindex.html FILES array updated.\n"),
+                 qPrintable(log));
+        QVERIFY(Control<QPushButton>(window, "cmdScan")->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestFrmMain)
+#include "test_frm_main.moc"
