@@ -9,6 +9,8 @@ packages=(
   libturbojpeg0-dev libpng-dev libexiv2-dev
   xvfb xauth chromium
 )
+# Node.js and npm drive the page tests; a node and npm already on the machine are kept.
+command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 
 missing=()
 for pkg in "${packages[@]}"; do
