@@ -233,6 +233,9 @@ void frmDlg::DecorateControls()
     m_ui->cmdNewFolder->setIcon(style->standardIcon(QStyle::SP_FileDialogNewFolder));
     m_ui->cmdHistory->setIcon(style->standardIcon(QStyle::SP_FileDialogDetailedView));
     m_ui->Text1->setAcceptDrops(true);
+    // The links were sized for a smaller font than the platform's: they grow to their text.
+    for (QLabel* link : {m_ui->lblDesktop, m_ui->imgMyDocs, m_ui->lblExplorerWnds})
+        link->resize(qMax(link->width(), link->sizeHint().width()), link->height());
     const QRect screen = m_window->screen()->availableGeometry();
     m_window->move(screen.center() - m_window->rect().center());
 }
