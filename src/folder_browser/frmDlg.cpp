@@ -5,6 +5,7 @@
 #include "folder_browser/ExplorerPaths.h"
 #include "folder_browser/FolderPaths.h"
 #include "folder_browser/NavigationHistory.h"
+#include "platform/FileDrops.h"
 #include "platform/InputBox.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -17,12 +18,12 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
 
@@ -513,23 +514,7 @@ bool frmDlg::FilterWindowEvent(QEvent* event)
 
 bool frmDlg::FilterPathBoxDrag(QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        // Only file lists are taken; a text drag is refused instead of being typed into the box.
-        auto* drag = static_cast<QDropEvent*>(event);
-        if (drag->mimeData()->hasUrls())
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
-        return true;
-    }
-    case QEvent::Drop:
-        Text1_OLEDragDrop(static_cast<QDropEvent*>(event)->mimeData());
-        static_cast<QDropEvent*>(event)->acceptProposedAction();
-        return true;
-    default: return false;
-    }
+    return FileDrops::FilterFileDrop(event, [this](const QMimeData* data) { Text1_OLEDragDrop(data); });
 }
 
 bool frmDlg::FilterFindKey(QEvent* event)

@@ -8,14 +8,15 @@
 #include "folder_browser/RecentFolders.h"
 #include "platform/ShellWindows.h"
 
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 class QDialog;
 class QListWidget;
-class QMenu;
 class QMimeData;
 class QWidget;
 
@@ -117,8 +118,8 @@ private:
 
     std::unique_ptr<QDialog> m_window;
     std::unique_ptr<Ui::frmDlg> m_ui;
-    QMenu* m_mnuPopup = nullptr;
-    QMenu* m_mnuExplorer = nullptr;
+    QPointer<QMenu> m_mnuPopup;    ///< goes with the window
+    QPointer<QMenu> m_mnuExplorer; ///< goes with the window
     bool m_unloaded = false;
 
     QString ResultPath;

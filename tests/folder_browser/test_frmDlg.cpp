@@ -654,6 +654,8 @@ private slots:
             QCOMPARE(PathBox(window), QStringLiteral("/R&D"));
             QCOMPARE(ListPath(window), m_c);
         });
+        // With the window gone there is no menu to show.
+        QVERIFY(!AnswerPopup([&] { m_browser->ShowExplorerPathMenu(); }, -1).Shown);
     }
 
 private:
