@@ -168,10 +168,10 @@ private slots:
             ShellWindow{QStringLiteral("C:/WINDOWS/EXPLORER.EXE"), false, QStringLiteral("/no-view")},
             Explorer(std::nullopt),
             Explorer(QStringLiteral("/")),
-            Explorer(QStringLiteral("/work//")),
+            Explorer(QStringLiteral("/srv//")),
             ShellWindow{QStringLiteral("C:/WINDOWS/EXPLORER.EXE"), true, QStringLiteral("/upper")},
         };
-        const QStringList expected = {QStringLiteral("/Photos"), QStringLiteral("/"), QStringLiteral("/work"),
+        const QStringList expected = {QStringLiteral("/Photos"), QStringLiteral("/"), QStringLiteral("/srv"),
                                       QStringLiteral("/upper")};
         QCOMPARE(ExplorerPaths::GetOpenExplorerPaths(FakeShellWindows(windows)), expected);
         QCOMPARE(ExplorerPaths::GetOpenExplorerPaths(FakeShellWindows(std::nullopt)), QStringList());
