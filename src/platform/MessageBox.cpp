@@ -1,15 +1,20 @@
+// The real message box (QMessageBox) behind the MessageBox seam.
+
 #include "platform/MessageBox.h"
 
+#include "platform/DialogSeam.h"
+
+#include <QApplication>
 #include <QMessageBox>
 
 namespace MessageBox {
 namespace {
-std::optional<Answer> nextAnswer;
-std::optional<Request> lastRequest;
+DialogSeam<Request, Answer> seam;
 
 QMessageBox::Icon ToQt(Icon icon)
 {
     switch (icon) {
+    case Icon::None: return QMessageBox::NoIcon;
     case Icon::Information: return QMessageBox::Information;
     case Icon::Exclamation: return QMessageBox::Warning;
     case Icon::Critical: return QMessageBox::Critical;
@@ -21,14 +26,10 @@ QMessageBox::Icon ToQt(Icon icon)
 
 Answer Show(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons)
 {
-    lastRequest = Request{text, caption, icon, buttons};
-    if (nextAnswer) {
-        const Answer answer = *nextAnswer;
-        nextAnswer.reset();
-        return answer;
-    }
+    if (const auto answer = seam.Intercept(Request{text, caption, icon, buttons}))
+        return *answer;
     const auto standard = buttons == Buttons::Ok ? QMessageBox::Ok : QMessageBox::Yes | QMessageBox::No;
-    QMessageBox box(ToQt(icon), caption, text, standard, owner);
+    QMessageBox box(ToQt(icon), caption, text, standard, owner ? owner : QApplication::activeWindow());
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
@@ -38,14 +39,12 @@ Answer Show(QWidget* owner, const QString& text, const QString& caption, Icon ic
 
 void SetNextAnswer(Answer answer)
 {
-    nextAnswer = answer;
+    seam.SetNext(answer);
 }
 
 std::optional<Request> TakeLastRequest()
 {
-    auto request = lastRequest;
-    lastRequest.reset();
-    return request;
+    return seam.TakeLast();
 }
 
 } // namespace MessageBox

@@ -8,7 +8,7 @@ class QWidget;
 
 namespace MessageBox {
 
-enum class Icon { Information, Exclamation, Critical, Question };
+enum class Icon { None, Information, Exclamation, Critical, Question };
 enum class Buttons { Ok, YesNo };
 enum class Answer { Ok, Yes, No };
 
@@ -20,7 +20,8 @@ struct Request {
     Buttons ButtonSet = Buttons::Ok;
 };
 
-/// Shows a modal box (or takes the answer a test queued) and returns the button pressed.
+/// Shows a modal box (or takes the answer a test queued) and returns the button pressed; a
+/// null owner means the active window.
 Answer Show(QWidget* owner, const QString& text, const QString& caption, Icon icon, Buttons buttons);
 
 /// Tests: the next Show returns answer at once instead of showing a box.

@@ -1,0 +1,542 @@
+// The folder browser window and its handlers.
+
+#include "folder_browser/frmDlg.h"
+
+#include "folder_browser/ExplorerPaths.h"
+#include "folder_browser/FolderPaths.h"
+#include "folder_browser/NavigationHistory.h"
+#include "platform/FileDrops.h"
+#include "platform/InputBox.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "platform/SpecialFolders.h"
+#include "platform/Volumes.h"
+#include "ui_frmDlg.h"
+#include "util/fso.h"
+
+#include <QCompleter>
+#include <QCursor>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+using namespace FolderPaths;
+using namespace NavigationHistory;
+using SpecialFolders::GetSpecialFolderPath;
+
+namespace {
+const QString ProgramTitle = QStringLiteral("Quillfen");
+const QString SettingsApplication = QStringLiteral("Orvane");
+const QString SettingsSection = QStringLiteral("frmDlg");
+const QString RecentsKey = QStringLiteral("Recents");
+const QString NoExplorerWindows = QStringLiteral("(No open Explorer windows)");
+
+// The layout is stated in twips, 15 to the pixel, for the window's outer size: its client
+// area plus the frame it was designed with.
+constexpr int TwipsPerPixel = 15;
+constexpr QSize DesignFrame(8, 30);
+
+int Twips(int pixels)
+{
+    return pixels * TwipsPerPixel;
+}
+
+int Pixels(int twips)
+{
+    return qRound(double(twips) / TwipsPerPixel);
+}
+
+// A width or height that would be negative is skipped, as the window cannot take it.
+void SetWidth(QWidget* widget, int twips)
+{
+    if (twips >= 0)
+        widget->resize(Pixels(twips), widget->height());
+}
+
+void SetHeight(QWidget* widget, int twips)
+{
+    if (twips >= 0)
+        widget->resize(widget->width(), Pixels(twips));
+}
+
+void SetLeft(QWidget* widget, int twips)
+{
+    widget->move(Pixels(twips), widget->y());
+}
+
+void SetTop(QWidget* widget, int twips)
+{
+    widget->move(widget->x(), Pixels(twips));
+}
+
+// A menu shows "&" as a mnemonic marker unless it is doubled.
+QString MenuText(const QString& caption)
+{
+    return QString(caption).replace(u'&', QStringLiteral("&&"));
+}
+
+// The key's character code as the find box sees it; 0 for a key that types nothing.
+int KeyAsciiOf(const QKeyEvent* key)
+{
+    if (key->key() == Qt::Key_Escape)
+        return 27;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        return 13;
+    return key->text().isEmpty() ? 0 : key->text().at(0).unicode();
+}
+} // namespace
+
+frmDlg::frmDlg(QObject* parent) : QObject(parent), m_shellWindows(std::make_unique<SystemShellWindows>()) {}
+
+frmDlg::~frmDlg() = default;
+
+frmDlg& frmDlg::Instance()
+{
+    static frmDlg instance;
+    return instance;
+}
+
+void frmDlg::MoveMouseCursor(int x, int Y, QWidget* hWnd)
+{
+    QCursor::setPos(hWnd ? hWnd->mapToGlobal(QPoint(x, Y)) : QPoint(x, Y));
+}
+
+QString frmDlg::BrowseForFolder(const QString& initDir, int specialFolder, QWidget* owner)
+{
+    ResultPath.clear();
+    Load(owner);
+    ChooseStartFolder(initDir, specialFolder);
+    m_window->exec();
+    const QString result = ResultPath;
+    AddToRecentList(ResultPath);
+    Unload();
+    // The controls and menus go with the window; the object's state stays.
+    m_ui.reset();
+    m_window.reset();
+    return result;
+}
+
+void frmDlg::ChooseStartFolder(const QString& initDir, int specialFolder)
+{
+    const QString parent = GetParentFolder(initDir);
+    const QString grandparent = GetParentFolder(parent);
+    if (specialFolder != -1)
+        SetPathBox(GetSpecialFolderPath(specialFolder));
+    else if (IsExistingFolder(initDir))
+        SetPathBox(initDir);
+    else if (IsExistingFile(initDir) || IsExistingFolder(parent))
+        SetPathBox(parent);
+    else if (IsExistingFolder(grandparent))
+        SetPathBox(grandparent);
+}
+
+bool frmDlg::AnyRecentsVisible() const
+{
+    return m_recents.AnyVisible();
+}
+
+void frmDlg::LoadRecents()
+{
+    m_recents.Load(SettingsStore::GetSetting(SettingsApplication, SettingsSection, RecentsKey, QStringLiteral(",,,")));
+}
+
+void frmDlg::AddToRecentList(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    m_recents.Add(folder);
+    saveRecentsList();
+}
+
+void frmDlg::saveRecentsList()
+{
+    SettingsStore::SaveSetting(SettingsApplication, SettingsSection, RecentsKey, m_recents.StoredText());
+}
+
+QString frmDlg::AbbreviatedPathForDisplay(const QString& FullPath)
+{
+    return RecentFolders::AbbreviatedPathForDisplay(FullPath);
+}
+
+QStringList frmDlg::GetOpenExplorerPaths() const
+{
+    return ExplorerPaths::GetOpenExplorerPaths(*m_shellWindows);
+}
+
+void frmDlg::ShowExplorerPathMenu()
+{
+    if (!m_mnuExplorer)
+        return;
+    const QStringList paths = GetOpenExplorerPaths();
+    m_mnuExplorer->clear();
+    const QStringList captions = paths.isEmpty() ? QStringList{NoExplorerWindows} : paths;
+    for (int index = 0; index < captions.size(); ++index) {
+        QAction* item = m_mnuExplorer->addAction(MenuText(captions[index]));
+        item->setData(captions[index]);
+        item->setEnabled(!paths.isEmpty());
+        connect(item, &QAction::triggered, this, [this, index] { mnuExplorerItem_Click(index); });
+    }
+    m_mnuExplorer->exec(QCursor::pos());
+}
+
+void frmDlg::SetShellWindowSource(std::unique_ptr<ShellWindowSource> source)
+{
+    m_shellWindows = std::move(source);
+}
+
+QDialog* frmDlg::Window() const
+{
+    return m_window.get();
+}
+
+void frmDlg::Load(QWidget* owner)
+{
+    m_window = std::make_unique<QDialog>(owner);
+    m_ui = std::make_unique<Ui::frmDlg>();
+    m_ui->setupUi(m_window.get());
+    m_unloaded = false;
+    m_mnuPopup = new QMenu(m_window.get());
+    m_mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
+    m_mnuExplorer = new QMenu(m_window.get());
+    m_mnuExplorer->setObjectName(QStringLiteral("mnuExplorer"));
+    DecorateControls();
+    PlaceListsQuietly();
+    WireHandlers();
+    Form_Load();
+}
+
+void frmDlg::Unload()
+{
+    if (!m_window || m_unloaded)
+        return;
+    m_unloaded = true;
+    Form_Unload();
+    m_window->hide();
+}
+
+void frmDlg::DecorateControls()
+{
+    QStyle* style = m_window->style();
+    m_window->setWindowIcon(style->standardIcon(QStyle::SP_DirOpenIcon));
+    m_ui->Command3->setIcon(style->standardIcon(QStyle::SP_ArrowBack));
+    m_ui->Command4->setIcon(style->standardIcon(QStyle::SP_FileDialogToParent));
+    m_ui->cmdNewFolder->setIcon(style->standardIcon(QStyle::SP_FileDialogNewFolder));
+    m_ui->cmdHistory->setIcon(style->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_ui->Text1->setAcceptDrops(true);
+    // The links were sized for a smaller font than the platform's: they grow to their text.
+    for (QLabel* link : {m_ui->lblDesktop, m_ui->imgMyDocs, m_ui->lblExplorerWnds})
+        link->resize(qMax(link->width(), link->sizeHint().width()), link->height());
+    const QRect screen = m_window->screen()->availableGeometry();
+    m_window->move(screen.center() - m_window->rect().center());
+}
+
+// Where the lists stand before the handlers are wired: the working folder and its volume.
+void frmDlg::PlaceListsQuietly()
+{
+    m_ui->Dir1->SetPath(QDir::currentPath());
+    const QStringList roots = Volumes::MountedRoots();
+    m_ui->Drive1->addItems(roots);
+    m_ui->Drive1->setCurrentIndex(int(roots.indexOf(Volumes::VolumeRootOf(m_ui->Dir1->Path(), roots))));
+}
+
+void frmDlg::WireHandlers()
+{
+    Ui::frmDlg& ui = *m_ui;
+    connect(ui.Command1, &QPushButton::clicked, this, &frmDlg::Command1_Click);
+    connect(ui.Command2, &QPushButton::clicked, this, &frmDlg::Command2_Click);
+    connect(ui.Command3, &QToolButton::clicked, this, &frmDlg::Command3_Click);
+    connect(ui.Command4, &QToolButton::clicked, this, &frmDlg::Command4_Click);
+    connect(ui.cmdNewFolder, &QToolButton::clicked, this, &frmDlg::cmdNewFolder_Click);
+    connect(ui.cmdHistory, &QToolButton::clicked, this, &frmDlg::cmdHistory_Click);
+    connect(ui.Drive1, &QComboBox::currentIndexChanged, this, &frmDlg::Drive1_Change);
+    connect(ui.Dir1, &DirListBox::Change, this, &frmDlg::Dir1_Change);
+    connect(ui.Text1, &QLineEdit::textChanged, this, &frmDlg::Text1_Change);
+    for (QObject* watched : {static_cast<QObject*>(m_window.get()), static_cast<QObject*>(ui.Text1),
+                             static_cast<QObject*>(ui.txtFind), static_cast<QObject*>(ui.lblDesktop),
+                             static_cast<QObject*>(ui.imgMyDocs), static_cast<QObject*>(ui.lblExplorerWnds)})
+        watched->installEventFilter(this);
+}
+
+void frmDlg::Form_Load()
+{
+    LoadRecents();
+    SetPathBox(GetSpecialFolderPath(SpecialFolders::Desktop));
+    EnableFolderCompletion();
+    m_recents.SetVisible(0, false);
+}
+
+void frmDlg::EnableFolderCompletion()
+{
+    auto* folders = new QFileSystemModel(m_window.get());
+    folders->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
+    folders->setRootPath(QStringLiteral("/"));
+    m_ui->Text1->setCompleter(new QCompleter(folders, m_window.get()));
+}
+
+void frmDlg::Form_Resize()
+{
+    Ui::frmDlg& ui = *m_ui;
+    const int W = Twips(m_window->width() + DesignFrame.width());
+    const int H = Twips(m_window->height() + DesignFrame.height());
+    SetWidth(ui.Frame1, W - 150);
+    SetLeft(ui.Frame2, Twips(ui.Frame1->width()) - Twips(ui.Frame2->width()) - 200);
+    SetTop(ui.Frame1, H - Twips(ui.Frame1->height()) - 600);
+    SetLeft(ui.Frame3, W - Twips(ui.Frame3->width()) - 200);
+    SetHeight(ui.Dir1, H - Twips(ui.Frame1->height()) - 1200);
+    SetWidth(ui.Dir1, W - Twips(ui.Dir1->x()) - 350);
+    SetWidth(ui.Text1, Twips(ui.Dir1->width()));
+    SetWidth(ui.Drive1, W - Twips(ui.Dir1->x()) - Twips(ui.Frame3->width()) - 400);
+}
+
+void frmDlg::Form_Unload()
+{
+    saveRecentsList();
+}
+
+void frmDlg::Command1_Click()
+{
+    ResultPath = m_ui->Text1->text();
+    m_window->hide();
+}
+
+void frmDlg::Command2_Click()
+{
+    ResultPath.clear();
+    Unload();
+}
+
+void frmDlg::Drive1_Change()
+{
+    if (SyncingDrive)
+        return;
+    // A volume that cannot be opened leaves the folder list where it was.
+    m_ui->Dir1->SetPath(m_ui->Drive1->currentText());
+}
+
+void frmDlg::Dir1_Change()
+{
+    SetPathBox(m_ui->Dir1->Path());
+    PushHistory(History, m_ui->Text1->text());
+    SyncDriveListToPath();
+}
+
+void frmDlg::SyncDriveListToPath()
+{
+    SyncingDrive = true;
+    QStringList roots;
+    for (int index = 0; index < m_ui->Drive1->count(); ++index)
+        roots << m_ui->Drive1->itemText(index);
+    const int match = int(roots.indexOf(Volumes::VolumeRootOf(m_ui->Text1->text(), roots)));
+    if (match >= 0 && match != m_ui->Drive1->currentIndex())
+        m_ui->Drive1->setCurrentIndex(match);
+    SyncingDrive = false;
+}
+
+void frmDlg::Text1_Change()
+{
+    const QString text = m_ui->Text1->text();
+    const QString single = QString(text).replace(QStringLiteral("//"), QStringLiteral("/"));
+    if (single != text) {
+        SetPathBox(single); // runs this handler again for the new text
+        return;
+    }
+    if (IsExistingFolder(text) && text != m_ui->Dir1->Path())
+        m_ui->Dir1->SetPath(text);
+}
+
+void frmDlg::SetPathBox(const QString& text)
+{
+    if (m_ui->Text1->text() != text)
+        m_ui->Text1->setText(text);
+}
+
+void frmDlg::Text1_OLEDragDrop(const QMimeData* data)
+{
+    const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
+    const QString first = urls.isEmpty() ? QString() : urls.first().toLocalFile();
+    if (IsExistingFile(first))
+        SetPathBox(GetParentFolder(first));
+    if (IsExistingFolder(first))
+        SetPathBox(first);
+}
+
+void frmDlg::lblDesktop_Click()
+{
+    m_ui->Dir1->SetPath(GetSpecialFolderPath(SpecialFolders::Desktop));
+}
+
+void frmDlg::imgMyDocs_Click()
+{
+    m_ui->Dir1->SetPath(GetSpecialFolderPath(SpecialFolders::Personal));
+}
+
+void frmDlg::Command3_Click()
+{
+    QString entry;
+    do
+        entry = PopHistory(History);
+    while (!entry.isEmpty() && entry == m_ui->Text1->text());
+    if (!entry.isEmpty())
+        SetPathBox(entry);
+}
+
+void frmDlg::Command4_Click()
+{
+    const QString parent = GetParentFolder(m_ui->Text1->text());
+    if (!parent.isEmpty())
+        SetPathBox(parent);
+}
+
+void frmDlg::cmdNewFolder_Click()
+{
+    const QString folder = m_ui->Dir1->Path();
+    const QString name =
+        InputBox::Show(m_window.get(), QStringLiteral("Create new folder in: \n\n") + folder, ProgramTitle);
+    if (name.isEmpty())
+        return;
+    const QString path = fso::JoinPath(folder, name);
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        MessageBox::Show(m_window.get(), reason, ProgramTitle, MessageBox::Icon::None, MessageBox::Buttons::Ok);
+        return;
+    }
+    SetPathBox(path);
+}
+
+void frmDlg::cmdHistory_Click()
+{
+    if (!AnyRecentsVisible())
+        return;
+    m_mnuPopup->clear();
+    for (int index = 0; index < RecentFolders::SlotCount; ++index) {
+        if (!m_recents.Slot(index).Visible)
+            continue;
+        QAction* item = m_mnuPopup->addAction(MenuText(m_recents.Slot(index).Caption));
+        connect(item, &QAction::triggered, this, [this, index] { mnuRecent_Click(index); });
+    }
+    m_mnuPopup->exec(QCursor::pos());
+}
+
+void frmDlg::mnuRecent_Click(int Index)
+{
+    SetPathBox(m_recents.Slot(Index).Tag);
+}
+
+void frmDlg::txtFind_KeyPress(int& KeyAscii)
+{
+    QLineEdit* find = m_ui->txtFind;
+    if (KeyAscii == 27) {
+        find->clear();
+        KeyAscii = 0;
+        LastFindIndex = -1;
+        LastFindText.clear();
+        return;
+    }
+    if (LastFindText.isEmpty() || LastFindText != find->text()) {
+        LastFindIndex = -1;
+        LastFindText = find->text();
+    }
+    if (KeyAscii != 13)
+        return;
+    LastFindIndex = FindListItem(m_ui->Dir1, LastFindIndex, find->text());
+    if (LastFindIndex != -1)
+        m_ui->Dir1->setCurrentRow(LastFindIndex);
+    KeyAscii = 0;
+}
+
+int frmDlg::FindListItem(const QListWidget* list, int start, const QString& text)
+{
+    const int count = list->count();
+    const auto matches = [&](int index) { return GetListItemText(list, index).contains(text, Qt::CaseInsensitive); };
+    for (int index = start + 1; index < count; ++index)
+        if (matches(index))
+            return index;
+    for (int index = 0; index <= start && index < count; ++index)
+        if (matches(index))
+            return index;
+    return -1;
+}
+
+QString frmDlg::GetListItemText(const QListWidget* list, int index)
+{
+    return list->item(index)->text();
+}
+
+void frmDlg::lblExplorerWnds_Click()
+{
+    ShowExplorerPathMenu();
+}
+
+void frmDlg::mnuExplorerItem_Click(int Index)
+{
+    const QList<QAction*> items = m_mnuExplorer->actions();
+    const QString caption = Index < items.size() ? items[Index]->data().toString() : QString();
+    if (caption.isEmpty() || caption.startsWith(u'('))
+        return;
+    SetPathBox(caption);
+}
+
+bool frmDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_ui)
+        return false;
+    if (watched == m_window.get())
+        return FilterWindowEvent(event);
+    if (watched == m_ui->Text1)
+        return FilterPathBoxDrag(event);
+    if (watched == m_ui->txtFind)
+        return FilterFindKey(event);
+    return FilterLinkClick(watched, event);
+}
+
+bool frmDlg::FilterWindowEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        Form_Resize();
+    if (event->type() == QEvent::Close) {
+        // The close box cancels.
+        ResultPath.clear();
+        Unload();
+    }
+    return false;
+}
+
+bool frmDlg::FilterPathBoxDrag(QEvent* event)
+{
+    return FileDrops::FilterFileDrop(event, [this](const QMimeData* data) { Text1_OLEDragDrop(data); });
+}
+
+bool frmDlg::FilterFindKey(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    int KeyAscii = KeyAsciiOf(static_cast<QKeyEvent*>(event));
+    if (KeyAscii == 0)
+        return false;
+    txtFind_KeyPress(KeyAscii);
+    return KeyAscii == 0;
+}
+
+bool frmDlg::FilterLinkClick(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        return false;
+    if (watched == m_ui->lblDesktop)
+        lblDesktop_Click();
+    else if (watched == m_ui->imgMyDocs)
+        imgMyDocs_Click();
+    else if (watched == m_ui->lblExplorerWnds)
+        lblExplorerWnds_Click();
+    return false;
+}

@@ -1,0 +1,8 @@
+// This platform's shell-window source.
+
+#include "platform/ShellWindows.h"
+
+std::optional<QList<ShellWindow>> SystemShellWindows::Windows() const
+{
+    return std::nullopt;
+}

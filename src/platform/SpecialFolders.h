@@ -1,0 +1,14 @@
+#pragma once
+// The shell's special folders that the program asks for: the Desktop and Documents.
+
+#include <QString>
+
+namespace SpecialFolders {
+
+constexpr int Desktop = 0;  ///< the user's Desktop folder
+constexpr int Personal = 5; ///< the user's Documents folder
+
+/// The file-system path of special folder csidl, or "" for a number without one.
+QString GetSpecialFolderPath(int csidl);
+
+} // namespace SpecialFolders

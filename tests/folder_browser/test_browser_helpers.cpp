@@ -1,0 +1,249 @@
+// Tests of the folder browser's helpers without its window: path rules, history, the recent
+// slots and their captions, the Explorer filters, and the platform pieces under them.
+
+#include "TestHome.h"
+
+#include "folder_browser/ExplorerPaths.h"
+#include "folder_browser/FolderPaths.h"
+#include "folder_browser/NavigationHistory.h"
+#include "folder_browser/RecentFolders.h"
+#include "platform/SettingsStore.h"
+#include "platform/Volumes.h"
+
+#include <QtTest>
+
+namespace {
+// A shell-window source that hands out a fixed list.
+class FakeShellWindows : public ShellWindowSource {
+public:
+    explicit FakeShellWindows(std::optional<QList<ShellWindow>> windows) : m_windows(std::move(windows)) {}
+    std::optional<QList<ShellWindow>> Windows() const override { return m_windows; }
+
+private:
+    std::optional<QList<ShellWindow>> m_windows;
+};
+
+ShellWindow Explorer(const std::optional<QString>& folder)
+{
+    return ShellWindow{QStringLiteral("C:/Windows/explorer.exe"), true, folder};
+}
+} // namespace
+
+class TestBrowserHelpers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_home = std::make_unique<TestHome>(); }
+
+    void GetParentFolder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("parent");
+        QTest::newRow("folder") << "/photos/2021"
+                                << "/photos";
+        QTest::newRow("trailing slash") << "/photos/2021/"
+                                        << "/photos";
+        QTest::newRow("several trailing slashes") << "/photos/2021///"
+                                                  << "/photos";
+        QTest::newRow("file") << "/a/b/file.txt"
+                              << "/a/b";
+        QTest::newRow("below the root keeps the root") << "/photos"
+                                                       << "/";
+        QTest::newRow("root") << "/"
+                              << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("bare name") << "file.txt"
+                                   << "";
+        QTest::newRow("relative") << "a/b"
+                                  << "a";
+        QTest::newRow("doubled slashes collapse") << "/a//b/c"
+                                                  << "/a/b";
+        QTest::newRow("doubled root") << "//a"
+                                      << "/";
+    }
+    void GetParentFolder()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, parent);
+        QCOMPARE(FolderPaths::GetParentFolder(path), parent);
+    }
+
+    void ExistenceTests()
+    {
+        const QString folder = m_home->MakeFolder(QStringLiteral("empty"));
+        const QString file = m_home->MakeFile(QStringLiteral("file.txt"));
+        QVERIFY(FolderPaths::IsExistingFolder(folder));
+        QVERIFY(FolderPaths::IsExistingFolder(folder + u'/'));
+        QVERIFY(FolderPaths::IsExistingFolder(QStringLiteral("/")));
+        QVERIFY(!FolderPaths::IsExistingFolder(file));
+        QVERIFY(!FolderPaths::IsExistingFolder(QString()));
+        QVERIFY(!FolderPaths::IsExistingFolder(m_home->Path(QStringLiteral("gone"))));
+        QVERIFY(FolderPaths::IsExistingFile(file));
+        QVERIFY(!FolderPaths::IsExistingFile(file + u'/'));
+        QVERIFY(!FolderPaths::IsExistingFile(folder));
+        QVERIFY(!FolderPaths::IsExistingFile(QString()));
+    }
+
+    void HistoryPushesAndPops()
+    {
+        using namespace NavigationHistory;
+        QStringList list;
+        QVERIFY(HistoryIsEmpty(list));
+        QCOMPARE(PopHistory(list), QString());
+        PushHistory(list, QStringLiteral("/a"));
+        PushHistory(list, QStringLiteral("/a"));
+        PushHistory(list, QStringLiteral("/b"));
+        QCOMPARE(PopHistory(list), QStringLiteral("/b"));
+        QCOMPARE(PopHistory(list), QStringLiteral("/a"));
+        QCOMPARE(PopHistory(list), QStringLiteral("/a"));
+        QVERIFY(HistoryIsEmpty(list));
+        QCOMPARE(PopHistory(list), QString());
+    }
+
+    void AbbreviatedPathForDisplay_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("no slash") << "c:"
+                                  << "";
+        QTest::newRow("short path whole") << "/home/someone/pictures"
+                                          << "/home/someone/pictures";
+        QTest::newRow("long last component cut to 8") << "c:/users/someone/pictures/holiday photos/2021-08-15 beach"
+                                                      << "c:/users/someone/pictures/holiday photos/2021-08-...";
+        QTest::newRow("long folder cut before the last component")
+            << "c:/users/someone/documents/web sites/photo archive/gallery/summer"
+            << "c:/users/someone/documents/web sites/photo a.../summer";
+        const QString fifty = QStringLiteral("/") + QString(47, u'a') + QStringLiteral("/b");
+        QTest::newRow("exactly 50 with a short last component") << fifty << fifty;
+        const QString folder60 = QStringLiteral("/") + QString(58, u'f') + u'/';
+        QTest::newRow("long path ending in a slash") << folder60 << folder60.left(50) + QStringLiteral(".../");
+        const QString last60 = QString(60, u'n');
+        QTest::newRow("long folder and a last component over 50")
+            << folder60 + last60 << folder60.left(39) + QStringLiteral(".../") + last60.left(8) + QStringLiteral("...");
+    }
+    void AbbreviatedPathForDisplay()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, caption);
+        QCOMPARE(RecentFolders::AbbreviatedPathForDisplay(path), caption);
+    }
+
+    void RecentsKeepOrderDropCopiesAndVanishedFolders()
+    {
+        const QString a = m_home->MakeFolder(QStringLiteral("a"));
+        const QString b = m_home->MakeFolder(QStringLiteral("b"));
+        const QString gone = m_home->Path(QStringLiteral("gone"));
+        RecentFolders recents;
+        recents.Load(a + u',' + gone + u',' + b + QStringLiteral(",,,,,,,,"));
+        QCOMPARE(recents.Slot(0).Tag, a);
+        QVERIFY(!recents.Slot(1).Visible);
+        QCOMPARE(recents.Slot(1).Tag, QString());
+        QCOMPARE(recents.Slot(2).Tag, b);
+        QCOMPARE(recents.Slot(2).Caption, RecentFolders::AbbreviatedPathForDisplay(b));
+        recents.Add(b);
+        QCOMPARE(recents.StoredText(), b + u',' + a + QStringLiteral(",,,,,,,,,"));
+    }
+
+    void RecentsHoldTen()
+    {
+        RecentFolders recents;
+        for (int i = 0; i < 11; ++i)
+            recents.Add(m_home->MakeFolder(QString::number(i)));
+        QCOMPARE(recents.Slot(0).Tag, m_home->Path(QStringLiteral("10")));
+        QCOMPARE(recents.Slot(9).Tag, m_home->Path(QStringLiteral("1")));
+        QCOMPARE(recents.StoredText().count(u','), 10);
+        recents.Add(QString());
+        QCOMPARE(recents.Slot(0).Tag, m_home->Path(QStringLiteral("10")));
+    }
+
+    void ExplorerFilters()
+    {
+        const QList<ShellWindow> windows = {
+            Explorer(QStringLiteral("/Photos/")),
+            ShellWindow{QStringLiteral("/usr/bin/browser"), true, QStringLiteral("/web")},
+            Explorer(QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")),
+            Explorer(QStringLiteral("/photos")),
+            ShellWindow{std::nullopt, true, QStringLiteral("/no-host")},
+            ShellWindow{QStringLiteral("C:/WINDOWS/EXPLORER.EXE"), false, QStringLiteral("/no-view")},
+            Explorer(std::nullopt),
+            Explorer(QStringLiteral("/")),
+            Explorer(QStringLiteral("/srv//")),
+            ShellWindow{QStringLiteral("C:/WINDOWS/EXPLORER.EXE"), true, QStringLiteral("/upper")},
+        };
+        const QStringList expected = {QStringLiteral("/Photos"), QStringLiteral("/"), QStringLiteral("/srv"),
+                                      QStringLiteral("/upper")};
+        QCOMPARE(ExplorerPaths::GetOpenExplorerPaths(FakeShellWindows(windows)), expected);
+        QCOMPARE(ExplorerPaths::GetOpenExplorerPaths(FakeShellWindows(std::nullopt)), QStringList());
+        QCOMPARE(ExplorerPaths::GetOpenExplorerPaths(SystemShellWindows()), QStringList());
+    }
+
+    void VolumeRootOf_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("root");
+        QTest::newRow("plain folder") << "/home/me"
+                                      << "/";
+        QTest::newRow("on the volume") << "/media/card/dcim"
+                                       << "/media/card";
+        QTest::newRow("the volume's root") << "/media/card"
+                                           << "/media/card";
+        QTest::newRow("name that only starts alike") << "/media/cardboard"
+                                                     << "/";
+        QTest::newRow("relative") << "photos"
+                                  << "";
+    }
+    void VolumeRootOf()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, root);
+        const QStringList roots = {QStringLiteral("/"), QStringLiteral("/media/card")};
+        QCOMPARE(Volumes::VolumeRootOf(path, roots), root);
+    }
+
+    void MountedRootsStartAtTheRoot()
+    {
+        QCOMPARE(Volumes::MountedRoots().value(0), QStringLiteral("/"));
+        Volumes::SetRootsForTests({QStringLiteral("/"), QStringLiteral("/x")});
+        QCOMPARE(Volumes::MountedRoots(), QStringList({QStringLiteral("/"), QStringLiteral("/x")}));
+        Volumes::SetRootsForTests({});
+    }
+
+    void SettingsIgnoreCaseAndKeepCommas()
+    {
+        const QString text = QStringLiteral("/a,b/c,,@x,,,,,,,");
+        QVERIFY(SettingsStore::SaveSetting(QStringLiteral("Orvane"), QStringLiteral("frmDlg"),
+                                           QStringLiteral("Recents"), text));
+        QCOMPARE(
+            SettingsStore::GetSetting(QStringLiteral("orvane"), QStringLiteral("FRMDLG"), QStringLiteral("recents")),
+            text);
+        QCOMPARE(SettingsStore::GetSetting(QStringLiteral("orvane"), QStringLiteral("frmDlg"),
+                                           QStringLiteral("missing"), QStringLiteral(",,,")),
+                 QStringLiteral(",,,"));
+        QVERIFY(SettingsStore::SettingsFilePath(QStringLiteral("Orvane")).startsWith(m_home->Path(".config")));
+    }
+
+    void SettingsReadHandEditedCommasAsOneText()
+    {
+        QFile file(SettingsStore::SettingsFilePath(QStringLiteral("orvane")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[frmdlg]\nrecents=/a,/b,\n");
+        file.close();
+        QCOMPARE(TestHome::Stored(QStringLiteral("orvane"), QStringLiteral("Recents")), QStringLiteral("/a,/b,"));
+    }
+
+    void SettingsWriteFailureIsReported()
+    {
+        // A file where the configuration folder should be: no settings file can be made.
+        QDir(m_home->Path(QStringLiteral(".config"))).removeRecursively();
+        m_home->MakeFile(QStringLiteral(".config"));
+        QVERIFY(!SettingsStore::SaveSetting(QStringLiteral("orvane"), QStringLiteral("frmDlg"),
+                                            QStringLiteral("lastDir"), QStringLiteral("/x")));
+    }
+
+private:
+    std::unique_ptr<TestHome> m_home;
+};
+
+QTEST_GUILESS_MAIN(TestBrowserHelpers)
+#include "test_browser_helpers.moc"

@@ -1,0 +1,670 @@
+// Tests of the folder browser window through its real widgets, on the offscreen platform:
+// each BrowseForFolder runs modally and the test acts inside it.
+
+#include "TestHome.h"
+
+#include "folder_browser/DirListBox.h"
+#include "folder_browser/frmDlg.h"
+#include "platform/InputBox.h"
+#include "platform/MessageBox.h"
+#include "platform/Volumes.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+using Act = std::function<void(QDialog&)>;
+
+template <typename T> T* Child(QDialog& window, const char* name)
+{
+    T* child = window.findChild<T*>(QString::fromLatin1(name));
+    if (!child)
+        qFatal("no control %s", name);
+    return child;
+}
+
+QLineEdit* PathBoxOf(QDialog& window)
+{
+    return Child<QLineEdit>(window, "Text1");
+}
+
+DirListBox* ListOf(QDialog& window)
+{
+    return Child<DirListBox>(window, "Dir1");
+}
+
+QString PathBox(QDialog& window)
+{
+    return PathBoxOf(window)->text();
+}
+
+QString ListPath(QDialog& window)
+{
+    return ListOf(window)->Path();
+}
+
+void SetPathBox(QDialog& window, const QString& text)
+{
+    PathBoxOf(window)->setText(text);
+}
+
+void Click(QDialog& window, const char* name)
+{
+    Child<QAbstractButton>(window, name)->click();
+}
+
+int RowOf(QDialog& window, const QString& text)
+{
+    const QList<QListWidgetItem*> items = ListOf(window)->findItems(text, Qt::MatchExactly);
+    return items.isEmpty() ? -1 : ListOf(window)->row(items.first());
+}
+
+// Runs one BrowseForFolder; once the window is up, act runs inside its modal phase. A window
+// that act leaves open is cancelled, so a failed check never leaves the test waiting.
+QString Browse(frmDlg& browser, const QString& initDir, const Act& act, int specialFolder = -1)
+{
+    QTimer::singleShot(0, &browser, [&browser, &act] {
+        act(*browser.Window());
+        if (browser.Window()->isVisible())
+            Click(*browser.Window(), "Command2");
+    });
+    return browser.BrowseForFolder(initDir, specialFolder);
+}
+
+QString Select(frmDlg& browser, const QString& folder)
+{
+    return Browse(browser, folder, [](QDialog& window) { Click(window, "Command1"); });
+}
+
+// What a popup menu offered.
+struct Popup {
+    bool Shown = false;
+    QStringList Texts;
+    QList<bool> Enabled;
+};
+
+// Runs open, which may pop up a menu; the menu's entries are read and entry pick is chosen
+// (-1 closes the menu without a choice).
+Popup AnswerPopup(const std::function<void()>& open, int pick)
+{
+    auto seen = std::make_shared<Popup>();
+    auto done = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [seen, done, pick] {
+        *done = true;
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        seen->Shown = true;
+        for (QAction* action : menu->actions()) {
+            seen->Texts << action->text();
+            seen->Enabled << action->isEnabled();
+        }
+        if (pick >= 0 && pick < menu->actions().size())
+            menu->actions().at(pick)->trigger();
+        menu->close();
+    });
+    open();
+    if (!QTest::qWaitFor([&done] { return *done; }, 2000))
+        qWarning("the popup was never answered");
+    return *seen;
+}
+
+// The events of a real double click: a click, then the second press as a double click, then
+// its release.
+void DoubleClick(QWidget* target, QPoint point)
+{
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, point);
+    const QPointF global = target->mapToGlobal(QPointF(point));
+    QMouseEvent second(QEvent::MouseButtonDblClick, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &second);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+void Drag(QWidget* target, QMimeData* data, bool* entered)
+{
+    const QPoint point(5, 5);
+    QDragEnterEvent enter(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    *entered = enter.isAccepted();
+    QDragMoveEvent move(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+QMimeData* UrlDrop(const QStringList& paths)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+// A shell-window source whose windows the test changes between menu openings.
+class FakeShellWindows : public ShellWindowSource {
+public:
+    explicit FakeShellWindows(std::shared_ptr<QStringList> folders) : m_folders(std::move(folders)) {}
+    std::optional<QList<ShellWindow>> Windows() const override
+    {
+        QList<ShellWindow> windows;
+        for (const QString& folder : *m_folders)
+            windows << ShellWindow{QStringLiteral("C:/Windows/explorer.exe"), true, folder};
+        return windows;
+    }
+
+private:
+    std::shared_ptr<QStringList> m_folders;
+};
+} // namespace
+
+class TestFrmDlg : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_browser = std::make_unique<frmDlg>();
+        m_a = m_home->MakeFolder(QStringLiteral("a"));
+        m_b = m_home->MakeFolder(QStringLiteral("b"));
+        m_c = m_home->MakeFolder(QStringLiteral("c"));
+    }
+
+    void cleanup()
+    {
+        Volumes::SetRootsForTests({});
+        m_browser.reset();
+        m_home.reset();
+    }
+
+    void WindowHasItsControls()
+    {
+        Browse(*m_browser, m_a, [](QDialog& window) {
+            QCOMPARE(window.windowTitle(), QStringLiteral("Browse For Folder"));
+            QVERIFY(window.isModal());
+            for (const char* name : {"Frame1", "Frame2", "Frame3", "Label1", "Label2", "Label3", "Drive1", "txtFind"})
+                QVERIFY2(window.findChild<QWidget*>(QString::fromLatin1(name)), name);
+            QCOMPARE(Child<QPushButton>(window, "Command1")->text(), QStringLiteral("Select"));
+            QCOMPARE(Child<QPushButton>(window, "Command2")->text(), QStringLiteral("Cancel"));
+            const QList<std::pair<const char*, QString>> tools = {{"Command3", QStringLiteral("Back")},
+                                                                  {"Command4", QStringLiteral("Up Directory")},
+                                                                  {"cmdNewFolder", QStringLiteral("New Folder")},
+                                                                  {"cmdHistory", QStringLiteral("History")}};
+            for (const auto& [name, tip] : tools) {
+                QCOMPARE(Child<QToolButton>(window, name)->toolTip(), tip);
+                QVERIFY(!Child<QToolButton>(window, name)->icon().isNull());
+            }
+            const QList<std::pair<const char*, QString>> links = {{"lblDesktop", QStringLiteral("Desktop")},
+                                                                  {"imgMyDocs", QStringLiteral("Documents")},
+                                                                  {"lblExplorerWnds", QStringLiteral("Explorer")}};
+            for (const auto& [name, text] : links) {
+                QLabel* link = Child<QLabel>(window, name);
+                QCOMPARE(link->text(), text);
+                QVERIFY(link->font().underline());
+                QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+            }
+        });
+    }
+
+    void OpensAtTheDesignedLayout()
+    {
+        Browse(*m_browser, m_a, [](QDialog& window) {
+            QCOMPARE(window.size(), QSize(440, 234));
+            QCOMPARE(Child<QWidget>(window, "Frame1")->geometry(), QRect(12, 157, 438, 67));
+            QCOMPARE(Child<QWidget>(window, "Dir1")->geometry(), QRect(99, 36, 326, 117));
+            QCOMPARE(Child<QWidget>(window, "Text1")->width(), 326);
+        });
+    }
+
+    void ResizeFollowsTheWindowAndSkipsNegativeSizes()
+    {
+        Browse(*m_browser, m_a, [](QDialog& window) {
+            window.resize(600, 400);
+            QTRY_COMPARE(Child<QWidget>(window, "Frame1")->geometry(), QRect(12, 323, 598, 67));
+            QCOMPARE(Child<QWidget>(window, "Frame2")->x(), 413);
+            QCOMPARE(Child<QWidget>(window, "Frame3")->x(), 470);
+            QCOMPARE(Child<QWidget>(window, "Dir1")->size(), QSize(486, 283));
+            QCOMPARE(Child<QWidget>(window, "Text1")->width(), 486);
+            QCOMPARE(Child<QWidget>(window, "Drive1")->width(), 357);
+            // Too small for the lists: their sizes stay, the frames still move.
+            window.resize(60, 40);
+            QTRY_COMPARE(Child<QWidget>(window, "Frame1")->geometry(), QRect(12, -37, 58, 67));
+            QCOMPARE(Child<QWidget>(window, "Frame3")->x(), -70);
+            QCOMPARE(Child<QWidget>(window, "Dir1")->size(), QSize(486, 283));
+            QCOMPARE(Child<QWidget>(window, "Drive1")->width(), 357);
+        });
+    }
+
+    void StartFolder_data()
+    {
+        QTest::addColumn<QString>("initDir");
+        QTest::addColumn<int>("specialFolder");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("existing folder") << "a" << -1 << "a";
+        QTest::newRow("existing file") << "a/photo.jpg" << -1 << "a";
+        QTest::newRow("deleted folder") << "a/gone" << -1 << "a";
+        QTest::newRow("grandparent") << "a/gone/deeper" << -1 << "a";
+        QTest::newRow("nothing left: Desktop") << "x/y/z" << -1 << "Desktop";
+        QTest::newRow("empty: Desktop") << "" << -1 << "Desktop";
+        QTest::newRow("Documents whatever initDir") << "a" << 5 << "Documents";
+    }
+    void StartFolder()
+    {
+        QFETCH(QString, initDir);
+        QFETCH(int, specialFolder);
+        QFETCH(QString, expected);
+        m_home->MakeFile(QStringLiteral("a/photo.jpg"));
+        const QString start = initDir.isEmpty() ? QString() : m_home->Path(initDir);
+        const QString result = Browse(
+            *m_browser, start,
+            [&](QDialog& window) {
+                QCOMPARE(ListPath(window), m_home->Path(expected));
+                Click(window, "Command1");
+            },
+            specialFolder);
+        QCOMPARE(result, m_home->Path(expected));
+    }
+
+    void SpecialFolderWithoutPathLeavesTheDesktop()
+    {
+        Browse(
+            *m_browser, m_a,
+            [&](QDialog& window) {
+                QCOMPARE(PathBox(window), QString());
+                QCOMPARE(ListPath(window), m_home->Desktop());
+            },
+            42);
+    }
+
+    void SelectCancelAndClose()
+    {
+        const QString typed = m_home->Path(QStringLiteral("not/there"));
+        QCOMPARE(Browse(*m_browser, m_a,
+                        [&](QDialog& window) {
+                            SetPathBox(window, typed);
+                            Click(window, "Command1");
+                        }),
+                 typed);
+        QCOMPARE(Browse(*m_browser, m_a, [](QDialog& window) { Click(window, "Command2"); }), QString());
+        QCOMPARE(Browse(*m_browser, m_a, [](QDialog& window) { window.close(); }), QString());
+        QCOMPARE(Browse(*m_browser, m_a, [](QDialog& window) { QTest::keyClick(&window, Qt::Key_Escape); }), QString());
+        QVERIFY(!m_browser->Window());
+    }
+
+    void TypingMovesTheListAtEveryExistingPrefix()
+    {
+        Browse(*m_browser, m_b, [&](QDialog& window) {
+            PathBoxOf(window)->clear();
+            QTest::keyClicks(PathBoxOf(window), m_a + QStringLiteral("/sub"));
+            QCOMPARE(ListPath(window), m_a);
+            QCOMPARE(PathBox(window), m_a + QStringLiteral("/sub"));
+            QVERIFY(m_browser->HistoryEntries().contains(m_home->Root()));
+        });
+    }
+
+    void DoubledSlashesCollapse()
+    {
+        Browse(*m_browser, m_b, [&](QDialog& window) {
+            PathBoxOf(window)->clear();
+            QTest::keyClicks(PathBoxOf(window), m_home->Path(QStringLiteral("/a")));
+            QCOMPARE(PathBox(window), m_a);
+            QCOMPARE(ListPath(window), m_a);
+            SetPathBox(window, QStringLiteral("///") + m_b.mid(1));
+            QCOMPARE(PathBox(window), m_b);
+        });
+    }
+
+    void PastedPathTakesTheListsForm()
+    {
+        Browse(*m_browser, m_b, [&](QDialog& window) {
+            PathBoxOf(window)->selectAll();
+            PathBoxOf(window)->insert(m_a + QStringLiteral("/"));
+            QCOMPARE(ListPath(window), m_a);
+            QCOMPARE(PathBox(window), m_a);
+        });
+    }
+
+    void DriveListFollowsAndLeads()
+    {
+        const QString volume = m_home->MakeFolder(QStringLiteral("volume"));
+        const QString inside = m_home->MakeFolder(QStringLiteral("volume/inside"));
+        const QString missing = m_home->Path(QStringLiteral("no-medium"));
+        Volumes::SetRootsForTests({QStringLiteral("/"), volume, missing});
+        Browse(*m_browser, inside, [&](QDialog& window) {
+            auto* drives = Child<QComboBox>(window, "Drive1");
+            QCOMPARE(drives->currentText(), volume);
+            QCOMPARE(ListPath(window), inside);
+            SetPathBox(window, m_a);
+            QCOMPARE(drives->currentText(), QStringLiteral("/"));
+            drives->setCurrentIndex(2);
+            QCOMPARE(ListPath(window), m_a);
+            QCOMPARE(PathBox(window), m_a);
+            QCOMPARE(drives->currentText(), missing);
+            drives->setCurrentIndex(1);
+            QCOMPARE(ListPath(window), volume);
+            QCOMPARE(PathBox(window), volume);
+        });
+    }
+
+    void Drops()
+    {
+        const QString file = m_home->MakeFile(QStringLiteral("b/photo.jpg"));
+        Browse(*m_browser, m_c, [&](QDialog& window) {
+            bool entered = false;
+            std::unique_ptr<QMimeData> data(UrlDrop({file}));
+            Drag(PathBoxOf(window), data.get(), &entered);
+            QVERIFY(entered);
+            QCOMPARE(ListPath(window), m_b);
+            data.reset(UrlDrop({m_a, m_c}));
+            Drag(PathBoxOf(window), data.get(), &entered);
+            QCOMPARE(ListPath(window), m_a);
+            QCOMPARE(PathBox(window), m_a);
+            data.reset(UrlDrop({m_home->Path(QStringLiteral("gone"))}));
+            Drag(PathBoxOf(window), data.get(), &entered);
+            QCOMPARE(ListPath(window), m_a);
+            data = std::make_unique<QMimeData>();
+            data->setText(m_c);
+            Drag(PathBoxOf(window), data.get(), &entered);
+            QVERIFY(!entered);
+            QCOMPARE(PathBox(window), m_a);
+        });
+    }
+
+    void DesktopAndDocumentsLinks()
+    {
+        Browse(*m_browser, m_a, [&](QDialog& window) {
+            QTest::mouseClick(Child<QLabel>(window, "imgMyDocs"), Qt::LeftButton);
+            QCOMPARE(ListPath(window), m_home->Documents());
+            QCOMPARE(PathBox(window), m_home->Documents());
+            QTest::mouseClick(Child<QLabel>(window, "lblDesktop"), Qt::LeftButton);
+            QCOMPARE(ListPath(window), m_home->Desktop());
+        });
+    }
+
+    void SingleClickOpensAFolder()
+    {
+        m_home->MakeFolder(QStringLiteral("b/inner"));
+        Browse(*m_browser, m_home->Root(), [&](QDialog& window) {
+            DirListBox* list = ListOf(window);
+            const auto centre = [&](const char* name) {
+                return list->visualItemRect(list->item(RowOf(window, name))).center();
+            };
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre("Documents"));
+            QCOMPARE(ListPath(window), m_home->Documents());
+            QCOMPARE(PathBox(window), m_home->Documents());
+            QCOMPARE(m_browser->HistoryEntries().last(), m_home->Documents());
+            // A habitual double click opens the folder once, not the entry that then takes its row.
+            SetPathBox(window, m_home->Root());
+            DoubleClick(list->viewport(), centre("b"));
+            QCOMPARE(ListPath(window), m_b);
+        });
+    }
+
+    void MoveMouseCursor()
+    {
+        m_browser->MoveMouseCursor(10, 20, nullptr);
+        QCOMPARE(QCursor::pos(), QPoint(10, 20));
+        Browse(*m_browser, m_a, [&](QDialog& window) {
+            m_browser->MoveMouseCursor(5, 6, ListOf(window));
+            QCOMPARE(QCursor::pos(), ListOf(window)->mapToGlobal(QPoint(5, 6)));
+        });
+    }
+
+    void BackThroughTheFirstOpening()
+    {
+        Browse(*m_browser, m_a, [&](QDialog& window) {
+            QCOMPARE(m_browser->HistoryEntries(), QStringList({m_home->Desktop(), m_a}));
+            Click(window, "Command3");
+            QCOMPARE(ListPath(window), m_home->Desktop());
+            QCOMPARE(m_browser->HistoryEntries(), QStringList({m_home->Desktop()}));
+            Click(window, "Command3");
+            QCOMPARE(ListPath(window), m_home->Desktop());
+            QVERIFY(m_browser->HistoryEntries().isEmpty());
+            Click(window, "Command3");
+            QCOMPARE(PathBox(window), m_home->Desktop());
+        });
+    }
+
+    void LoadOnTheDesktopRecordsOnlyTheStart()
+    {
+        const QString working = QDir::currentPath();
+        QDir::setCurrent(m_home->Desktop());
+        Browse(*m_browser, m_a, [&](QDialog&) { QCOMPARE(m_browser->HistoryEntries(), QStringList({m_a})); });
+        QDir::setCurrent(working);
+    }
+
+    void BackVisitsEarlierFoldersAcrossOpenings()
+    {
+        Browse(*m_browser, m_a, [&](QDialog& window) {
+            SetPathBox(window, m_b);
+            SetPathBox(window, m_c);
+        });
+        // The second opening records the Desktop and c again; Back goes through them first.
+        Browse(*m_browser, m_c, [&](QDialog& window) {
+            QStringList shown;
+            for (int i = 0; i < 4; ++i) {
+                Click(window, "Command3");
+                shown << PathBox(window);
+            }
+            QCOMPARE(shown, QStringList({m_home->Desktop(), m_c, m_b, m_a}));
+            QCOMPARE(m_browser->HistoryEntries().last(), m_a);
+        });
+    }
+
+    void UpDirectory()
+    {
+        const QString deep = m_home->MakeFolder(QStringLiteral("a/deep"));
+        Browse(*m_browser, deep, [&](QDialog& window) {
+            Click(window, "Command4");
+            QCOMPARE(ListPath(window), m_a);
+            SetPathBox(window, QStringLiteral("/tmp"));
+            Click(window, "Command4");
+            QCOMPARE(ListPath(window), QStringLiteral("/"));
+            QCOMPARE(PathBox(window), QStringLiteral("/"));
+            Click(window, "Command4");
+            QCOMPARE(PathBox(window), QStringLiteral("/"));
+        });
+    }
+
+    void NewFolderCreatesAndMovesIn()
+    {
+        Browse(*m_browser, m_a, [&](QDialog& window) {
+            InputBox::SetNextAnswer(QStringLiteral("new one"));
+            Click(window, "cmdNewFolder");
+            const auto prompt = InputBox::TakeLastRequest();
+            QVERIFY(prompt);
+            QCOMPARE(prompt->Prompt, QStringLiteral("Create new folder in: \n\n") + m_a);
+            QCOMPARE(prompt->Caption, QStringLiteral("Quillfen"));
+            QVERIFY(QFileInfo(m_a + QStringLiteral("/new one")).isDir());
+            QCOMPARE(ListPath(window), m_a + QStringLiteral("/new one"));
+            QCOMPARE(m_browser->HistoryEntries().last(), m_a + QStringLiteral("/new one"));
+            InputBox::SetNextAnswer(QString());
+            Click(window, "cmdNewFolder");
+            QCOMPARE(ListPath(window), m_a + QStringLiteral("/new one"));
+            QVERIFY(!MessageBox::TakeLastRequest());
+        });
+    }
+
+    void NewFolderFailureIsReported_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("error");
+        QTest::newRow("already there") << "b" << EEXIST;
+        QTest::newRow("parent missing") << "gone/x" << ENOENT;
+        QTest::newRow("a file where a folder is expected") << "photo.jpg/x" << ENOTDIR;
+    }
+    void NewFolderFailureIsReported()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, error);
+        m_home->MakeFile(QStringLiteral("photo.jpg"));
+        Browse(*m_browser, m_home->Root(), [&](QDialog& window) {
+            const QString before = ListPath(window);
+            InputBox::SetNextAnswer(answer);
+            MessageBox::SetNextAnswer(MessageBox::Answer::Ok);
+            Click(window, "cmdNewFolder");
+            const auto report = MessageBox::TakeLastRequest();
+            QVERIFY(report);
+            QCOMPARE(report->Text, QString::fromLocal8Bit(std::strerror(error)));
+            QCOMPARE(report->Caption, QStringLiteral("Quillfen"));
+            QCOMPARE(report->ButtonSet, MessageBox::Buttons::Ok);
+            QCOMPARE(ListPath(window), before);
+        });
+    }
+
+    void RecentsFirstRun()
+    {
+        Browse(*m_browser, m_a, [&](QDialog& window) {
+            QVERIFY(!AnswerPopup([&] { Click(window, "cmdHistory"); }, -1).Shown);
+            Click(window, "Command1");
+        });
+        QCOMPARE(TestHome::Stored("orvane", "recents"), m_a + QStringLiteral(",,,,,,,,,,"));
+        // The folder selected last is slot 0, which the popup never offers.
+        Browse(*m_browser, m_b, [&](QDialog& window) {
+            QVERIFY(!m_browser->AnyRecentsVisible());
+            QVERIFY(!AnswerPopup([&] { Click(window, "cmdHistory"); }, -1).Shown);
+        });
+    }
+
+    void RecentsAcrossRuns()
+    {
+        Select(*m_browser, m_a);
+        frmDlg otherRun;
+        Select(otherRun, m_b);
+        Select(*m_browser, m_c);
+        QCOMPARE(TestHome::Stored("Orvane", "Recents"), m_c + u',' + m_b + u',' + m_a + QStringLiteral(",,,,,,,,"));
+        frmDlg nextRun;
+        Browse(nextRun, m_c, [&](QDialog& window) {
+            const Popup popup = AnswerPopup([&] { Click(window, "cmdHistory"); }, 1);
+            QCOMPARE(popup.Texts, QStringList({m_b, m_a}));
+            QCOMPARE(PathBox(window), m_a);
+            QCOMPARE(ListPath(window), m_a);
+        });
+        Select(nextRun, m_b);
+        QCOMPARE(TestHome::Stored("orvane", "recents"), m_b + u',' + m_c + u',' + m_a + QStringLiteral(",,,,,,,,"));
+    }
+
+    void RecentsKeepCaseDifferentCopies()
+    {
+        const QString upper = m_home->MakeFolder(QStringLiteral("A"));
+        Select(*m_browser, m_a);
+        Select(*m_browser, upper);
+        QCOMPARE(TestHome::Stored("orvane", "recents"), upper + u',' + m_a + QStringLiteral(",,,,,,,,,"));
+    }
+
+    void RecentsForgetVanishedFolders()
+    {
+        Select(*m_browser, m_a);
+        Select(*m_browser, m_b);
+        Select(*m_browser, m_c);
+        QDir(m_b).removeRecursively();
+        Browse(*m_browser, m_a, [&](QDialog& window) {
+            QCOMPARE(AnswerPopup([&] { Click(window, "cmdHistory"); }, -1).Texts, QStringList({m_a}));
+        });
+        QCOMPARE(TestHome::Stored("orvane", "recents"), m_c + QStringLiteral(",,") + m_a + QStringLiteral(",,,,,,,,"));
+        Select(*m_browser, m_c);
+        QCOMPARE(TestHome::Stored("orvane", "recents"), m_c + u',' + m_a + QStringLiteral(",,,,,,,,,"));
+    }
+
+    void RecentsReadTenFields()
+    {
+        QStringList fields;
+        for (int i = 0; i < 12; ++i)
+            fields << m_home->MakeFolder(QStringLiteral("r%1").arg(i));
+        SettingsStore::SaveSetting("Orvane", "frmDlg", "Recents", fields.join(u','));
+        Browse(*m_browser, m_a, [&](QDialog& window) {
+            QCOMPARE(AnswerPopup([&] { Click(window, "cmdHistory"); }, -1).Texts, fields.mid(1, 9));
+        });
+    }
+
+    void FindSelectsMatchesInTurn()
+    {
+        const QString base = m_home->MakeFolder(QStringLiteral("find"));
+        for (const char* name : {"Portfolio", "folios", "Desktop"})
+            m_home->MakeFolder(QStringLiteral("find/") + QString::fromLatin1(name));
+        Browse(*m_browser, base, [&](QDialog& window) {
+            auto* find = Child<QLineEdit>(window, "txtFind");
+            DirListBox* list = ListOf(window);
+            const int folios = RowOf(window, "folios");
+            const int portfolio = RowOf(window, "Portfolio");
+            QTest::keyClicks(find, QStringLiteral("FOLIO"));
+            QTest::keyClick(find, Qt::Key_Return);
+            QCOMPARE(list->currentRow(), folios);
+            QTest::keyClick(find, Qt::Key_Return);
+            QCOMPARE(list->currentRow(), portfolio);
+            QTest::keyClick(find, Qt::Key_Return);
+            QCOMPARE(list->currentRow(), folios);
+            QCOMPARE(ListPath(window), base);
+            // A changed text searches from the top again.
+            QTest::keyClick(find, Qt::Key_Backspace);
+            QTest::keyClick(find, Qt::Key_Return);
+            QCOMPARE(list->currentRow(), folios);
+            QCOMPARE(find->text(), QStringLiteral("FOLI"));
+            QTest::keyClicks(find, QStringLiteral("zzz"));
+            QTest::keyClick(find, Qt::Key_Return);
+            QCOMPARE(list->currentRow(), folios);
+            QTest::keyClick(find, Qt::Key_Escape);
+            QCOMPARE(find->text(), QString());
+            QVERIFY(window.isVisible());
+            QTest::keyClick(find, Qt::Key_Escape);
+            QVERIFY(window.isVisible());
+            QTest::keyClick(find, Qt::Key_Return);
+            QCOMPARE(list->currentRow(), 0);
+            QTest::keyClick(find, Qt::Key_Return);
+            QCOMPARE(list->currentRow(), 0);
+        });
+    }
+
+    void ExplorerMenu()
+    {
+        auto folders = std::make_shared<QStringList>();
+        m_browser->SetShellWindowSource(std::make_unique<FakeShellWindows>(folders));
+        Browse(*m_browser, m_a, [&](QDialog& window) {
+            auto* link = Child<QLabel>(window, "lblExplorerWnds");
+            const auto open = [link] { QTest::mouseClick(link, Qt::LeftButton); };
+            Popup popup = AnswerPopup(open, -1);
+            QCOMPARE(popup.Texts, QStringList({QStringLiteral("(No open Explorer windows)")}));
+            QCOMPARE(popup.Enabled, QList<bool>({false}));
+            m_browser->mnuExplorerItem_Click(0);
+            QCOMPARE(PathBox(window), m_a);
+            *folders = QStringList{m_a, m_b + u'/', m_c, QStringLiteral("/"), m_home->Desktop()};
+            QCOMPARE(AnswerPopup(open, -1).Texts, QStringList({m_a, m_b, m_c, QStringLiteral("/"), m_home->Desktop()}));
+            *folders = QStringList{m_c, QStringLiteral("/R&D")};
+            popup = AnswerPopup(open, 0);
+            QCOMPARE(popup.Texts, QStringList({m_c, QStringLiteral("/R&&D")}));
+            QCOMPARE(PathBox(window), m_c);
+            QCOMPARE(ListPath(window), m_c);
+            AnswerPopup(open, 1);
+            QCOMPARE(PathBox(window), QStringLiteral("/R&D"));
+            QCOMPARE(ListPath(window), m_c);
+        });
+        // With the window gone there is no menu to show.
+        QVERIFY(!AnswerPopup([&] { m_browser->ShowExplorerPathMenu(); }, -1).Shown);
+    }
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<frmDlg> m_browser;
+    QString m_a;
+    QString m_b;
+    QString m_c;
+};
+
+QTEST_MAIN(TestFrmDlg)
+#include "test_frmDlg.moc"
