@@ -1,12 +1,12 @@
 #include "app/frmMain.h"
 
+#include "dialogs/CCmnDlg.h"
+#include "platform/FileDrops.h"
 #include "platform/MessageBox.h"
 #include "ui_frmMain.h"
 #include "util/fso.h"
 
 #include <QCoreApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QMimeData>
 #include <QScrollBar>
 
@@ -58,7 +58,13 @@ template <typename Step> void frmMain::RunStep(Step step)
         button->setEnabled(true);
 }
 
-void frmMain::cmdDlg_Click() {}
+void frmMain::cmdDlg_Click()
+{
+    // One dialog object for the whole run: it remembers the last folder until it goes.
+    if (!m_commonDialogs)
+        m_commonDialogs = std::make_unique<CCmnDlg>();
+    m_ui->txtFolder->setText(m_commonDialogs->FolderDialog2());
+}
 
 void frmMain::cmdScan_Click()
 {
@@ -91,27 +97,10 @@ void frmMain::txtFolder_OLEDragDrop(const QList<QUrl>& urls)
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_ui->txtFolder)
-        return QMainWindow::eventFilter(watched, event);
-    // The folder box takes dropped files itself, never dropped text.
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDropEvent*>(event);
-        if (drag->mimeData()->hasUrls())
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
+    if (watched == m_ui->txtFolder &&
+        FileDrops::FilterFileDrop(event, [this](const QMimeData* data) { txtFolder_OLEDragDrop(data->urls()); }))
         return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        drop->acceptProposedAction();
-        txtFolder_OLEDragDrop(drop->mimeData()->urls());
-        return true;
-    }
-    default: return QMainWindow::eventFilter(watched, event);
-    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMain::resizeEvent(QResizeEvent* event)

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <memory>
 
+class CCmnDlg;
+
 namespace Ui {
 class frmMain;
 }
@@ -60,4 +62,5 @@ private:
 
     std::unique_ptr<Ui::frmMain> m_ui;
     SiteUpdater m_updater;
+    std::unique_ptr<CCmnDlg> m_commonDialogs; // made on the first press of "..."
 };

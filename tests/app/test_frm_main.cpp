@@ -2,7 +2,9 @@
 // the folder drop and the wiring of the step buttons.
 
 #include "app/frmMain.h"
+
 #include "platform/MessageBox.h"
+#include <QApplication>
 
 #include <QDir>
 #include <QDropEvent>
@@ -16,6 +18,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 template <typename T> T* Control(frmMain& window, const char* name)
@@ -35,12 +40,31 @@ bool Drop(QWidget* target, QMimeData& data)
     QCoreApplication::sendEvent(target, &drop);
     return true;
 }
+// Once the folder browser is up, hands it to answer (which presses one of its buttons).
+void WhenBrowserOpens(std::function<void(QWidget*)> answer)
+{
+    QTimer::singleShot(20, [answer] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            answer(modal);
+        else
+            WhenBrowserOpens(answer);
+    });
+}
 } // namespace
 
 class TestFrmMain : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The browser's last folder goes to a settings folder of this test's own.
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(".config").toLocal8Bit());
+        QDir(m_home.path()).mkpath("Desktop");
+    }
+
     void controlsAsDesigned_data()
     {
         QTest::addColumn<QString>("name");
@@ -194,6 +218,33 @@ private slots:
                  qPrintable(log));
         QVERIFY(Control<QPushButton>(window, "cmdScan")->isEnabled());
     }
+
+    void browseSelectsThenCancelEmptiesTheBox()
+    {
+        const QString chosen = m_home.filePath("www/photos");
+        QDir().mkpath(chosen);
+        frmMain window;
+        window.show();
+        auto* box = Control<QLineEdit>(window, "txtFolder");
+        WhenBrowserOpens([chosen](QWidget* browser) {
+            browser->findChild<QLineEdit*>("Text1")->setText(chosen);
+            QTest::mouseClick(browser->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        });
+        QTest::mouseClick(Control<QPushButton>(window, "cmdDlg"), Qt::LeftButton);
+        QCOMPARE(box->text(), chosen);
+
+        QString startedAt;
+        WhenBrowserOpens([&startedAt](QWidget* browser) {
+            startedAt = browser->findChild<QLineEdit*>("Text1")->text();
+            QTest::mouseClick(browser->findChild<QPushButton*>("Command2"), Qt::LeftButton);
+        });
+        QTest::mouseClick(Control<QPushButton>(window, "cmdDlg"), Qt::LeftButton);
+        QCOMPARE(startedAt, chosen);
+        QCOMPARE(box->text(), QString());
+    }
+
+private:
+    QTemporaryDir m_home;
 };
 
 QTEST_MAIN(TestFrmMain)
