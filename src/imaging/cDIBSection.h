@@ -2,6 +2,7 @@
 // The program's 24-bit in-memory picture: a plain pixel buffer (blue, green, red bytes,
 // rows of BytesPerScanLine bytes, bottom row first) with a drawing target scalers draw into.
 
+#include "imaging/BlockTransfer.h"
 #include "imaging/PixelTarget.h"
 
 #include <cstdint>
@@ -21,6 +22,10 @@ struct BitmapInfoHeader {
     std::uint32_t biClrUsed = 0;
     std::uint32_t biClrImportant = 0;
 };
+
+class DrawablePicture;
+class QImage;
+class QPixmap;
 
 /// An opaque id of a surface's pixel memory; 0 when there is none.
 using DibHandle = std::uintptr_t;
@@ -56,9 +61,35 @@ public:
     /// The header as the last Create filled it.
     const BitmapInfoHeader& Header() const { return m_tBI; }
 
+    // Defined in the imaging GUI library (quillfen_imaging_gui), which links Qt Gui.
+    /// Puts a bitmap of the surface on the clipboard; with bAsDIB a message box says it cannot. True when taken.
+    bool CopyToClipboard(bool bAsDIB);
+    /// Replaces the surface with a copy of a Qt image, transparent areas over black.
+    void CreateFromPicture(const QImage& picThis);
+    /// Replaces the surface with a copy of a Qt pixmap.
+    void CreateFromPicture(const QPixmap& picThis);
+
+    /// Replaces the surface with a copy of the picture, at its size; raises when picThis is not set.
+    void CreateFromPicture(DrawablePicture* picThis);
+    /// Copies a rectangle of lhDC at (lSrcLeft, lSrcTop) to the origin; a negative size is the surface's own.
+    void LoadPictureBlt(PixelTarget* lhDC, std::int32_t lSrcLeft, std::int32_t lSrcTop, std::int32_t lSrcWidth,
+                        std::int32_t lSrcHeight, BlockTransfer::RasterOp eRop);
+    /// Copies a rectangle from (lSrcLeft, lSrcTop) to lhDC at (lDestLeft, lDestTop); a negative size is the surface's own.
+    void PaintPicture(PixelTarget* lhDC, std::int32_t lDestLeft, std::int32_t lDestTop, std::int32_t lDestWidth,
+                      std::int32_t lDestHeight, std::int32_t lSrcLeft, std::int32_t lSrcTop,
+                      BlockTransfer::RasterOp eRop);
+    /// Fills every pixel with clock-seeded noise: gray, or green and red with no blue; filler bytes stay.
+    void RandomiseBits(bool bGray);
+    /// A new surface of the given size, copied or bilinearly resampled; null when it cannot be made or this
+    /// surface is 1 pixel wide or high (nothing to interpolate between).
+    std::unique_ptr<cDIBSection> Resample(std::int32_t lNewHeight, std::int32_t lNewWidth) const;
+
 private:
     DibHandle m_hDib = 0;                   // id of the pixel memory; 0 when there is none
     std::unique_ptr<PixelTarget> m_hDC;     // drawing target while a surface exists
     std::unique_ptr<std::uint8_t[]> m_bits; // BytesPerScanLine x height bytes, bottom row first
     BitmapInfoHeader m_tBI;
+
+    // Fills destination by bilinear interpolation of this surface; false when this one is too small to sample.
+    bool ResampleInto(cDIBSection& destination) const;
 };
