@@ -71,10 +71,10 @@ public:
 
     /// Replaces the surface with a copy of the picture, at its size; raises when picThis is not set.
     void CreateFromPicture(DrawablePicture* picThis);
-    /// Copies a rectangle of lhDC at (lSrcLeft, lSrcTop) to the origin; a negative size is the surface's own.
+    /// Copies a rectangle of lhDC at (lSrcLeft, lSrcTop) to the origin; negative sizes: the whole surface.
     void LoadPictureBlt(PixelTarget* lhDC, std::int32_t lSrcLeft, std::int32_t lSrcTop, std::int32_t lSrcWidth,
                         std::int32_t lSrcHeight, BlockTransfer::RasterOp eRop);
-    /// Copies a rectangle from (lSrcLeft, lSrcTop) to lhDC at (lDestLeft, lDestTop); a negative size is the surface's own.
+    /// Copies a rectangle at (lSrcLeft, lSrcTop) to lhDC at (lDestLeft, lDestTop); negative sizes: the whole surface.
     void PaintPicture(PixelTarget* lhDC, std::int32_t lDestLeft, std::int32_t lDestTop, std::int32_t lDestWidth,
                       std::int32_t lDestHeight, std::int32_t lSrcLeft, std::int32_t lSrcTop,
                       BlockTransfer::RasterOp eRop);
