@@ -1,0 +1,32 @@
+#pragma once
+// The bounds every decode is held to, checked before anything of the picture's size is
+// allocated, so a hostile or broken file cannot make the program read or allocate without end.
+
+#include <cstdint>
+
+namespace DecoderLimits {
+
+/// Pixels in one picture: 300 million, well above today's largest camera sensors (100 MP
+/// medium format, 200 MP phone modes). A progressive JPEG keeps all its coefficients while it
+/// decodes (up to 6 bytes a pixel), so this also bounds that to under 2 GB.
+constexpr std::int64_t MaxPixels = 300'000'000;
+
+/// Bytes of a JPEG file, which is read whole: 512 MiB, beyond any photograph within MaxPixels.
+constexpr std::int64_t MaxJpegFileBytes = std::int64_t(512) << 20;
+
+/// Width or height of a PNG, so one decoded row stays small (8 MB at 16-bit RGBA).
+constexpr std::uint32_t MaxPngSide = 1'000'000;
+
+/// Memory libpng may give one chunk, decompressed text and profiles included: 8 MiB.
+constexpr std::uint32_t MaxPngChunkBytes = 8u << 20;
+
+/// Ancillary chunks libpng may keep in memory; we ignore all but transparency anyway.
+constexpr std::uint32_t MaxPngCachedChunks = 128;
+
+/// True when width x height is a picture size we decode.
+constexpr bool PictureSizeAllowed(std::int64_t width, std::int64_t height)
+{
+    return width >= 1 && height >= 1 && width * height <= MaxPixels;
+}
+
+} // namespace DecoderLimits

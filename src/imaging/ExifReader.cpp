@@ -1,0 +1,77 @@
+// ExifReader: exiv2 opened only on content detected as JPEG or PNG; every exiv2 error
+// collapses into orientation 1.
+
+#include "imaging/ExifReader.h"
+
+#include "imaging/ImageFormat.h"
+
+#include <QFile>
+
+#include <exiv2/exiv2.hpp>
+
+#include <vector>
+
+namespace ExifReader {
+
+namespace {
+constexpr std::int16_t Upright = 1;
+
+// Whatever the tag's type and the file's byte order: its first two value bytes in host order.
+std::int16_t OrientationFromDatum(const Exiv2::Exifdatum& datum)
+{
+    const long size = datum.size();
+    if (size < 2)
+        return Upright;
+    std::vector<Exiv2::byte> value(static_cast<std::size_t>(size));
+    datum.copy(value.data(), Exiv2::littleEndian);
+    const auto v = std::int16_t(std::uint16_t(value[0] | (value[1] << 8)));
+    return v >= 1 && v <= 8 ? v : Upright;
+}
+
+Exiv2::Image::AutoPtr OpenImage(Exiv2::BasicIo::AutoPtr io, ImageFormat format)
+{
+    if (format == ImageFormat::Jpeg)
+        return Exiv2::Image::AutoPtr(new Exiv2::JpegImage(io, false));
+    return Exiv2::Image::AutoPtr(new Exiv2::PngImage(io, false));
+}
+
+std::int16_t OrientationFromIo(Exiv2::BasicIo::AutoPtr io, ImageFormat format)
+{
+    if (format == ImageFormat::Unknown)
+        return Upright;
+    try {
+        Exiv2::Image::AutoPtr image = OpenImage(io, format);
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        const auto found = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        return found == exif.end() ? Upright : OrientationFromDatum(*found);
+    } catch (const std::exception&) { // Exiv2::AnyError, and running out of memory
+        return Upright;
+    }
+}
+} // namespace
+
+bool Start()
+{
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    return Exiv2::XmpParser::initialize();
+}
+
+void Stop()
+{
+    Exiv2::XmpParser::terminate();
+}
+
+std::int16_t OrientationFromFile(const QString& path)
+{
+    const ImageFormat format = DetectFileFormat(path);
+    return OrientationFromIo(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(QFile::encodeName(path).toStdString())), format);
+}
+
+std::int16_t OrientationFromBytes(const unsigned char* bytes, std::size_t size)
+{
+    const ImageFormat format = DetectImageFormat(bytes, size);
+    return OrientationFromIo(Exiv2::BasicIo::AutoPtr(new Exiv2::MemIo(bytes, long(size))), format);
+}
+
+} // namespace ExifReader

@@ -1,0 +1,22 @@
+#pragma once
+// Reads the EXIF orientation tag (274) of JPEG and PNG files with exiv2, the way the
+// program uses it: the value's first two bytes, little-endian, as a signed 16-bit number.
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ExifReader {
+
+/// Prepares exiv2 (its XMP toolkit, silenced warnings); false when it cannot start.
+bool Start();
+/// Releases what Start prepared.
+void Stop();
+
+/// The orientation of the JPEG or PNG file at path, 1..8; 1 for any other file, value or failure.
+std::int16_t OrientationFromFile(const QString& path);
+/// The same for a file's bytes held in memory.
+std::int16_t OrientationFromBytes(const unsigned char* bytes, std::size_t size);
+
+} // namespace ExifReader

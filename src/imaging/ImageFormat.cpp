@@ -1,0 +1,35 @@
+// ImageFormat: JPEG and PNG signatures.
+
+#include "imaging/ImageFormat.h"
+
+#include <QFile>
+
+#include <cstring>
+
+namespace {
+constexpr unsigned char JpegSignature[] = {0xFF, 0xD8, 0xFF};
+constexpr unsigned char PngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+template <std::size_t N> bool StartsWith(const unsigned char* bytes, std::size_t size, const unsigned char (&sig)[N])
+{
+    return size >= N && std::memcmp(bytes, sig, N) == 0;
+}
+} // namespace
+
+ImageFormat DetectImageFormat(const unsigned char* bytes, std::size_t size)
+{
+    if (StartsWith(bytes, size, JpegSignature))
+        return ImageFormat::Jpeg;
+    if (StartsWith(bytes, size, PngSignature))
+        return ImageFormat::Png;
+    return ImageFormat::Unknown;
+}
+
+ImageFormat DetectFileFormat(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return ImageFormat::Unknown;
+    const QByteArray head = file.read(sizeof PngSignature);
+    return DetectImageFormat(reinterpret_cast<const unsigned char*>(head.constData()), std::size_t(head.size()));
+}

@@ -1,0 +1,91 @@
+// Img: the loaded photograph, the fit-in-box arithmetic and the scaled surface.
+
+#include "imaging/Img.h"
+
+#include "imaging/RaisedError.h"
+#include "imaging/mIntelJPEGLibrary.h"
+#include "imaging/modExif.h"
+
+namespace Img {
+
+std::unique_ptr<LoadedPicture> LoadedBitmap;
+std::unique_ptr<cDIBSection> ScaledDib;
+int JpegQuality = 0;
+
+namespace {
+struct Size {
+    int Width;
+    int Height;
+};
+
+// One side scaled by ratio, truncated, at least 1.
+int ScaledSide(int side, double ratio)
+{
+    const double scaled = double(side) * ratio;
+    return scaled < 1.0 ? 1 : int(scaled);
+}
+
+// The largest size of the picture's proportions inside the box, never larger than the picture.
+Size FitInBox(int srcWidth, int srcHeight, int boxWidth, int boxHeight)
+{
+    double ratio = double(boxWidth) / double(srcWidth);
+    const double heightRatio = double(boxHeight) / double(srcHeight);
+    if (heightRatio < ratio)
+        ratio = heightRatio;
+    if (ratio > 1.0)
+        ratio = 1.0;
+    return {ScaledSide(srcWidth, ratio), ScaledSide(srcHeight, ratio)};
+}
+
+// Decoding happens here, so a picture that turns out broken or too big for memory fails the draw.
+bool DrawInto(LoadedPicture& picture, const PixelTarget& target)
+{
+    try {
+        return picture.DrawScaled(target);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+} // namespace
+
+void ReleaseImage()
+{
+    LoadedBitmap.reset();
+    ScaledDib.reset();
+}
+
+bool LoadImageFile(const QString& path)
+{
+    LoadedBitmap.reset();
+    LoadedBitmap = modExif::LoadHBitmapFromFile(path);
+    return LoadedBitmap != nullptr;
+}
+
+bool ResizeToFit(const int& lWidth, const int& lHeight)
+{
+    if (!LoadedBitmap || LoadedBitmap->Width() < 1 || LoadedBitmap->Height() < 1)
+        return false;
+    const Size size = FitInBox(LoadedBitmap->Width(), LoadedBitmap->Height(), lWidth, lHeight);
+    ScaledDib = std::make_unique<cDIBSection>();
+    try {
+        if (!ScaledDib->Create(size.Width, size.Height))
+            return false; // the empty surface stays, reporting the size asked for
+    } catch (const RaisedError&) {
+        return false;
+    }
+    if (DrawInto(*LoadedBitmap, *ScaledDib->DibDC()))
+        return true;
+    ScaledDib.reset(); // no half-drawn picture is left to be saved as a thumbnail
+    return false;
+}
+
+void SaveImage(const QString& path)
+{
+    if (!ScaledDib)
+        return;
+    if (!mIntelJPEGLibrary::SaveJPG(*ScaledDib, path, JpegQuality))
+        throw RaisedError(-2147221503, QStringLiteral("Img.SaveImage"),
+                          QStringLiteral("SaveJPG returned False for ") + path);
+}
+
+} // namespace Img

@@ -1,0 +1,30 @@
+#pragma once
+// The one photograph the program works on: loading it, scaling it to fit the thumbnail box
+// without enlarging it, and saving the scaled surface as a JPEG file.
+
+#include "imaging/LoadedPicture.h"
+#include "imaging/cDIBSection.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace Img {
+
+/// The photograph opened by LoadImageFile; null when none is loaded.
+extern std::unique_ptr<LoadedPicture> LoadedBitmap;
+/// The scaled picture made by ResizeToFit; null until then and after ReleaseImage.
+extern std::unique_ptr<cDIBSection> ScaledDib;
+/// The quality SaveImage writes with; set to 75 at start by the window and the CLI.
+extern int JpegQuality;
+
+/// Drops the loaded photograph and its scaled surface.
+void ReleaseImage();
+/// Opens the photograph at path for scaling; false for anything that is not a readable picture.
+bool LoadImageFile(const QString& path);
+/// Scales the loaded photograph into a new surface that fits lWidth x lHeight; true when done.
+bool ResizeToFit(const int& lWidth, const int& lHeight);
+/// Writes the scaled surface to path as a JPEG; raises RaisedError when the write fails.
+void SaveImage(const QString& path);
+
+} // namespace Img

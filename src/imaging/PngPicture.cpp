@@ -1,0 +1,155 @@
+// PngPicture: libpng set-up with limits, error handling without unsafe jumps, the
+// transformations to 8-bit BGRA, and the pass-by-pass, row-by-row reduction.
+
+#include "imaging/PngPicture.h"
+
+#include "imaging/AreaAverager.h"
+#include "imaging/DecoderLimits.h"
+
+#include <png.h>
+
+#include <vector>
+
+namespace {
+[[noreturn]] void OnPngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// libpng reports errors by longjmp. Each call into it goes through one of these two
+// functions, which hold the setjmp and no C++ object, so a jump never skips a destructor.
+bool GuardedReadHeader(png_structp png, png_infop info)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_info(png, info);
+    if (!DecoderLimits::PictureSizeAllowed(png_get_image_width(png, info), png_get_image_height(png, info)))
+        return false;
+    png_set_expand(png);   // palette to colour, gray below 8 bits to 8, tRNS to alpha
+    png_set_scale_16(png); // 16-bit samples to 8, rounded
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER); // opaque pictures get alpha 255
+    png_read_update_info(png, info);
+    return png_get_rowbytes(png, info) == std::size_t(png_get_image_width(png, info)) * 4;
+}
+
+bool GuardedReadRow(png_structp png, png_bytep row)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_row(png, row, nullptr);
+    return true;
+}
+
+// One libpng read of a file from its start, with every limit set before the header is read.
+class PngReader {
+public:
+    explicit PngReader(std::FILE* file)
+    {
+        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+        m_info = m_png ? png_create_info_struct(m_png) : nullptr;
+        if (!m_info)
+            return;
+        png_set_user_limits(m_png, DecoderLimits::MaxPngSide, DecoderLimits::MaxPngSide);
+        png_set_chunk_malloc_max(m_png, DecoderLimits::MaxPngChunkBytes);
+        png_set_chunk_cache_max(m_png, DecoderLimits::MaxPngCachedChunks);
+        // Skip every ancillary chunk but transparency: nothing else changes the pixels we show.
+        png_set_keep_unknown_chunks(m_png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        png_init_io(m_png, file);
+    }
+    ~PngReader() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+    bool ReadHeader() { return m_info && GuardedReadHeader(m_png, m_info); }
+    bool ReadRow(png_bytep row) { return GuardedReadRow(m_png, row); }
+    int Width() const { return int(png_get_image_width(m_png, m_info)); }
+    int Height() const { return int(png_get_image_height(m_png, m_info)); }
+    bool Interlaced() const { return png_get_interlace_type(m_png, m_info) == PNG_INTERLACE_ADAM7; }
+
+private:
+    png_structp m_png = nullptr;
+    png_infop m_info = nullptr;
+};
+
+// Where the pixels of one pass of the file lie in the picture.
+struct PassGeometry {
+    int FirstColumn, ColumnStep, Columns;
+    int FirstRow, RowStep, Rows;
+};
+
+PassGeometry Pass(int width, int height, bool interlaced, int pass)
+{
+    if (!interlaced)
+        return {0, 1, width, 0, 1, height};
+    return {PNG_PASS_START_COL(pass), PNG_PASS_COL_OFFSET(pass), int(PNG_PASS_COLS(png_uint_32(width), pass)),
+            PNG_PASS_START_ROW(pass), PNG_PASS_ROW_OFFSET(pass), int(PNG_PASS_ROWS(png_uint_32(height), pass))};
+}
+
+// BGRA to BGR over black: each channel times its alpha.
+void CompositeOverBlack(const png_byte* bgra, std::uint8_t* bgr, int count)
+{
+    for (int x = 0; x < count; ++x, bgra += 4, bgr += 3)
+        for (int c = 0; c < 3; ++c)
+            bgr[c] = std::uint8_t((bgra[c] * bgra[3] + 127) / 255);
+}
+
+// libpng copies a whole picture row's bytes whatever the pass, so row is that long.
+bool ReadPass(PngReader& reader, const PassGeometry& pass, std::vector<png_byte>& row, AreaAverager& averager)
+{
+    if (pass.Columns == 0 || pass.Rows == 0) // libpng skips empty passes too
+        return true;
+    std::vector<std::uint8_t> bgr(std::size_t(pass.Columns) * 3);
+    for (int r = 0; r < pass.Rows; ++r) {
+        if (!reader.ReadRow(row.data()))
+            return false;
+        CompositeOverBlack(row.data(), bgr.data(), pass.Columns);
+        averager.AddPixels(pass.FirstRow + r * pass.RowStep, pass.FirstColumn, pass.ColumnStep, pass.Columns,
+                           bgr.data());
+    }
+    return true;
+}
+} // namespace
+
+PngPicture::PngPicture(std::FILE* file, int width, int height, bool interlaced)
+    : m_file(file), m_width(width), m_height(height), m_interlaced(interlaced)
+{
+}
+
+PngPicture::~PngPicture()
+{
+    std::fclose(m_file);
+}
+
+std::unique_ptr<PngPicture> PngPicture::FromFile(std::FILE* file)
+{
+    if (!file)
+        return nullptr;
+    PngReader reader(file);
+    if (!reader.ReadHeader()) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return std::unique_ptr<PngPicture>(new PngPicture(file, reader.Width(), reader.Height(), reader.Interlaced()));
+}
+
+bool PngPicture::DrawScaled(const PixelTarget& target)
+{
+    if (target.Width > m_width || target.Height > m_height || target.Width < 1 || target.Height < 1)
+        return false;
+    if (std::fseek(m_file, 0, SEEK_SET) != 0)
+        return false;
+    PngReader reader(m_file);
+    if (!reader.ReadHeader() || reader.Width() != m_width || reader.Height() != m_height)
+        return false;
+    AreaAverager averager(m_width, m_height, target);
+    std::vector<png_byte> row(std::size_t(m_width) * 4);
+    for (int pass = 0; pass < (m_interlaced ? 7 : 1); ++pass)
+        if (!ReadPass(reader, Pass(m_width, m_height, m_interlaced, pass), row, averager))
+            return false;
+    averager.Finish();
+    return true;
+}

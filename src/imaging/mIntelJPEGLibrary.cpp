@@ -1,0 +1,76 @@
+// mIntelJPEGLibrary: the surface handed to the encoder in place, the writer's errors, and
+// an old file's times carried over to its replacement.
+
+#include "imaging/mIntelJPEGLibrary.h"
+
+#include "imaging/JpegEncoder.h"
+#include "imaging/RaisedError.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+
+namespace mIntelJPEGLibrary {
+
+namespace {
+constexpr int WriterErrorNumber = 26001;
+
+using FileTimes = std::array<timespec, 2>; // last access, last modification
+
+// Through a symlink, as the write goes: the times of the file it names.
+std::optional<FileTimes> ReadFileTimes(const QString& path)
+{
+    struct stat old {};
+    if (::stat(QFile::encodeName(path).constData(), &old) != 0)
+        return std::nullopt;
+    return FileTimes{old.st_atim, old.st_mtim};
+}
+
+// Best effort, as the new file is already in place: on failure it keeps fresh times.
+void RestoreFileTimes(const QString& path, const FileTimes& times)
+{
+    (void)::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times.data(), 0);
+}
+
+[[noreturn]] void RaiseWriterError(const QString& what, int status)
+{
+    const QString program = QFileInfo(QString::fromLocal8Bit(program_invocation_short_name)).completeBaseName();
+    throw RaisedError(WriterErrorNumber, program + QStringLiteral(".mIntelJPEGLibrary"),
+                      what + QString::number(status));
+}
+
+// The surface's memory as it lies: row filler declared, rows bottom-up (negative height).
+JpegCoreProperties PropertiesFor(const cDIBSection& surface, const QString& path, int quality)
+{
+    JpegCoreProperties p;
+    p.DIBBytes = surface.DIBSectionBitsPtr();
+    p.DIBWidth = surface.Width();
+    p.DIBHeight = -surface.Height();
+    p.DIBPadBytes = surface.DIBSectionBitsPtr() ? surface.BytesPerScanLine() - 3 * surface.Width() : 0;
+    p.JPGFile = path;
+    p.JPGWidth = surface.Width();
+    p.JPGHeight = surface.Height();
+    p.jquality = quality;
+    return p;
+}
+} // namespace
+
+bool SaveJPG(cDIBSection& surface, const QString& path, int quality)
+{
+    JpegEncoder encoder;
+    if (const int status = encoder.Init(); status != JpegEncoder::Ok)
+        RaiseWriterError(QStringLiteral("Failed to initialise the IJL library: "), status);
+    const std::optional<FileTimes> oldTimes = ReadFileTimes(path);
+    if (const int status = encoder.WriteWholeImage(PropertiesFor(surface, path, quality)); status != JpegEncoder::Ok)
+        RaiseWriterError(QStringLiteral("Failed to save to JPG "), status);
+    if (oldTimes)
+        RestoreFileTimes(path, *oldTimes);
+    return true;
+}
+
+} // namespace mIntelJPEGLibrary

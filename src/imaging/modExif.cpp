@@ -1,0 +1,49 @@
+// modExif: the started flag and the two services over our decoder and EXIF reader.
+
+#include "imaging/modExif.h"
+
+#include "imaging/ExifReader.h"
+
+namespace modExif {
+
+namespace {
+bool started = false;
+
+bool EnsureStarted()
+{
+    if (!started)
+        InitGdiPlus();
+    return started;
+}
+} // namespace
+
+void InitGdiPlus()
+{
+    if (!started)
+        started = ExifReader::Start();
+}
+
+void ShutdownGdiPlus()
+{
+    if (!started)
+        return;
+    ExifReader::Stop();
+    started = false;
+}
+
+bool GdiPlusStarted()
+{
+    return started;
+}
+
+std::int16_t GetExifOrientation(const QString& path)
+{
+    return EnsureStarted() ? ExifReader::OrientationFromFile(path) : 1;
+}
+
+std::unique_ptr<LoadedPicture> LoadHBitmapFromFile(const QString& path)
+{
+    return EnsureStarted() ? LoadedPicture::OpenFile(path) : nullptr;
+}
+
+} // namespace modExif

@@ -1,0 +1,26 @@
+#pragma once
+// Starts and stops the imaging layer for the whole program and offers its two services:
+// a photograph's EXIF orientation and the photograph opened for scaled drawing.
+
+#include "imaging/LoadedPicture.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace modExif {
+
+/// Starts the imaging layer unless it runs; a failed start is tried again on the next need.
+void InitGdiPlus();
+/// Stops the imaging layer if it runs.
+void ShutdownGdiPlus();
+/// True while the imaging layer runs.
+bool GdiPlusStarted();
+
+/// The file's EXIF orientation, 1..8; 1 for no tag, an unusable value or any failure. Never throws.
+std::int16_t GetExifOrientation(const QString& path);
+/// The JPEG or PNG at path, opened for drawing; null on any failure.
+std::unique_ptr<LoadedPicture> LoadHBitmapFromFile(const QString& path);
+
+} // namespace modExif

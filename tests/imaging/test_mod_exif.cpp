@@ -1,0 +1,133 @@
+// modExif: the started flag, the orientation table over hand-built EXIF blocks in JPEG and
+// PNG files, and opening pictures for drawing.
+
+#include "Fixtures.h"
+
+#include "imaging/modExif.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <png.h>
+#include <turbojpeg.h>
+
+namespace {
+constexpr std::uint16_t Orientation = 274, Make = 271;
+constexpr std::uint16_t Byte = 1, Ascii = 2, Short = 3, Long = 4, SShort = 8;
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out += char(v);
+    return out;
+}
+
+QByteArray SmallJpeg()
+{
+    return Fixtures::Jpeg(8, 8, Fixtures::Plain({10, 20, 30}), TJSAMP_444);
+}
+
+QByteArray JpegWith(bool bigEndian, std::uint16_t type, std::uint32_t count, const QByteArray& value)
+{
+    return Fixtures::WithExif(SmallJpeg(), Fixtures::TiffWithEntry(bigEndian, Orientation, type, count, value));
+}
+
+QByteArray PngWith(const QByteArray& tiff)
+{
+    return Fixtures::Png(8, 8, Fixtures::Plain({10, 20, 30}), {PNG_COLOR_TYPE_RGB, 8, false, tiff});
+}
+} // namespace
+
+class TestModExif : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    // First, while nothing has started the layer yet.
+    void startsOnFirstNeedAndStopsOnce()
+    {
+        QVERIFY(!modExif::GdiPlusStarted());
+        modExif::ShutdownGdiPlus(); // never started: nothing to do
+        QCOMPARE(modExif::GetExifOrientation(m_dir.filePath("none.jpg")), std::int16_t(1));
+        QVERIFY(modExif::GdiPlusStarted());
+        modExif::InitGdiPlus();
+        modExif::InitGdiPlus();
+        QVERIFY(modExif::GdiPlusStarted());
+        modExif::ShutdownGdiPlus();
+        modExif::ShutdownGdiPlus();
+        QVERIFY(!modExif::GdiPlusStarted());
+        QVERIFY(!modExif::LoadHBitmapFromFile(m_dir.filePath("none.jpg")));
+        QVERIFY(modExif::GdiPlusStarted()); // started again by the next need
+    }
+
+    void orientation_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("expected");
+        const bool II = false, MM = true;
+        QTest::newRow("6, little-endian") << "a.jpg" << JpegWith(II, Short, 1, Bytes({6, 0})) << 6;
+        QTest::newRow("6, big-endian") << "a.jpg" << JpegWith(MM, Short, 1, Bytes({0, 6})) << 6;
+        QTest::newRow("3") << "a.jpg" << JpegWith(II, Short, 1, Bytes({3, 0})) << 3;
+        QTest::newRow("8, big-endian") << "a.jpg" << JpegWith(MM, Short, 1, Bytes({0, 8})) << 8;
+        QTest::newRow("1") << "a.jpg" << JpegWith(II, Short, 1, Bytes({1, 0})) << 1;
+        QTest::newRow("0") << "a.jpg" << JpegWith(II, Short, 1, Bytes({0, 0})) << 1;
+        QTest::newRow("9") << "a.jpg" << JpegWith(MM, Short, 1, Bytes({0, 9})) << 1;
+        QTest::newRow("negative") << "a.jpg" << JpegWith(II, Short, 1, Bytes({0xFA, 0xFF})) << 1;
+        QTest::newRow("long 6, little-endian") << "a.jpg" << JpegWith(II, Long, 1, Bytes({6, 0, 0, 0})) << 6;
+        QTest::newRow("long 6, big-endian") << "a.jpg" << JpegWith(MM, Long, 1, Bytes({0, 0, 0, 6})) << 6;
+        QTest::newRow("long: its low half") << "a.jpg" << JpegWith(MM, Long, 1, Bytes({0, 1, 0, 6})) << 6;
+        QTest::newRow("signed short 8") << "a.jpg" << JpegWith(II, SShort, 1, Bytes({8, 0})) << 8;
+        QTest::newRow("one byte is too few") << "a.jpg" << JpegWith(II, Byte, 1, Bytes({6})) << 1;
+        QTest::newRow("two bytes") << "a.jpg" << JpegWith(II, Byte, 2, Bytes({6, 0})) << 6;
+        QTest::newRow("text '6'") << "a.jpg" << JpegWith(II, Ascii, 2, Bytes({'6', 0})) << 1;
+        QTest::newRow("no orientation tag")
+            << "a.jpg" << Fixtures::WithExif(SmallJpeg(), Fixtures::TiffWithEntry(II, Make, Ascii, 2, Bytes({'X', 0})))
+            << 1;
+        QTest::newRow("damaged exif") << "a.jpg"
+                                      << Fixtures::WithExif(SmallJpeg(),
+                                                            Bytes({'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F}))
+                                      << 1;
+        QTest::newRow("jpeg without exif") << "a.jpg" << SmallJpeg() << 1;
+        const QByteArray tiff6 = Fixtures::TiffWithEntry(MM, Orientation, Short, 1, Bytes({0, 6}));
+        QTest::newRow("png eXIf") << "a.png" << PngWith(tiff6) << 6;
+        QTest::newRow("png named .jpg") << "a.jpg" << PngWith(tiff6) << 6;
+        QTest::newRow("jpeg named .png") << "a.png" << JpegWith(II, Short, 1, Bytes({8, 0})) << 8;
+        QTest::newRow("png without exif") << "a.png" << PngWith({}) << 1;
+        QTest::newRow("a tiff is not opened") << "a.jpg" << tiff6 << 1;
+        QTest::newRow("text") << "a.jpg" << QByteArray("not a photo") << 1;
+        QTest::newRow("empty") << "a.jpg" << QByteArray() << 1;
+    }
+    void orientation()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, expected);
+        const QString path = m_dir.filePath(name);
+        Fixtures::WriteFile(path, bytes);
+        QCOMPARE(modExif::GetExifOrientation(path), std::int16_t(expected));
+    }
+
+    void missingFilesAreUpright()
+    {
+        QCOMPARE(modExif::GetExifOrientation(m_dir.filePath("missing.jpg")), std::int16_t(1));
+        QCOMPARE(modExif::GetExifOrientation(m_dir.path()), std::int16_t(1));
+        QCOMPARE(modExif::GetExifOrientation(QString()), std::int16_t(1));
+    }
+
+    void loadHBitmapFromFile()
+    {
+        const QString path = m_dir.filePath("picture.jpg");
+        Fixtures::WriteFile(path, PngWith({}));
+        const std::unique_ptr<LoadedPicture> picture = modExif::LoadHBitmapFromFile(path);
+        QVERIFY(picture);
+        QCOMPARE(picture->Width(), 8);
+        QCOMPARE(picture->Height(), 8);
+        QVERIFY(!modExif::LoadHBitmapFromFile(m_dir.filePath("missing.jpg")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModExif)
+#include "test_mod_exif.moc"
