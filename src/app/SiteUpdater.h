@@ -35,6 +35,9 @@ public:
     /// Drops one trailing "/", but never turns the root "/" into "".
     static QString StripTrailingBackslash(const QString& path);
 
+    /// A thumbnail box text as a whole number of pixels; 0 when it is not a number.
+    static int ThumbBoxSide(const QString& text);
+
     /// The generated block for the held image list, marker to marker.
     QByteArray BuildFilesBlock() const;
     /// Copies the template to a missing page and logs it.
@@ -52,6 +55,8 @@ public:
 private:
     bool EnsureImageList();
     void ClearProgress();
+    /// Loads, scales and writes one thumbnail; logs and returns false on failure.
+    bool MakeThumb(const QString& folder, const QString& imageName, int width, int height);
 
     SiteView& m_view;
     QString m_templateFolder;

@@ -1,6 +1,8 @@
 #include "app/frmMain.h"
 
 #include "dialogs/CCmnDlg.h"
+#include "imaging/Img.h"
+#include "imaging/modExif.h"
 #include "platform/FileDrops.h"
 #include "platform/MessageBox.h"
 #include "ui_frmMain.h"
@@ -19,6 +21,10 @@ frmMain::frmMain(QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::frmMain>()), m_updater(*this, SiteUpdater::DefaultTemplateFolder())
 {
     m_ui->setupUi(this);
+    // The controls were laid out for an 8-point interface font.
+    QFont font = this->font();
+    font.setPointSize(8);
+    setFont(font);
     m_ui->txtFolder->setAcceptDrops(true);
     m_ui->txtFolder->installEventFilter(this);
     connect(m_ui->cmdDlg, &QPushButton::clicked, this, &frmMain::cmdDlg_Click);
@@ -37,9 +43,13 @@ void frmMain::Form_Load()
 {
     m_ui->txtW->setText(QStringLiteral("200"));
     m_ui->txtH->setText(QStringLiteral("200"));
+    Img::JpegQuality = 75;
 }
 
-void frmMain::Form_Unload() {}
+void frmMain::Form_Unload()
+{
+    modExif::ShutdownGdiPlus();
+}
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
@@ -71,16 +81,25 @@ void frmMain::cmdScan_Click()
     RunStep([this] { m_updater.ScanFolder(); });
 }
 
-void frmMain::cmdGenThumbs_Click() {}
+void frmMain::cmdGenThumbs_Click()
+{
+    RunStep([this] { m_updater.GenerateMissingThumbs(); });
+}
 
-void frmMain::cmdOrient_Click() {}
+void frmMain::cmdOrient_Click()
+{
+    RunStep([this] { m_updater.UpdateOrientations(); });
+}
 
 void frmMain::cmdFiles_Click()
 {
     RunStep([this] { m_updater.UpdateFilesArrays(); });
 }
 
-void frmMain::cmdRunAll_Click() {}
+void frmMain::cmdRunAll_Click()
+{
+    RunStep([this] { m_updater.RunAll(); });
+}
 
 void frmMain::txtFolder_OLEDragDrop(const QList<QUrl>& urls)
 {

@@ -2,6 +2,8 @@
 
 #include "app/CliView.h"
 #include "app/SiteUpdater.h"
+#include "imaging/Img.h"
+#include "imaging/modExif.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -76,9 +78,11 @@ int main(int argc, char** argv)
     if (steps.isEmpty())
         steps << QStringLiteral("all");
 
+    Img::JpegQuality = 75;
     CliView view(folder, parser.value(width), parser.value(height));
     SiteUpdater updater(view, SiteUpdater::DefaultTemplateFolder());
     for (const QString& step : steps)
         RunStep(updater, step);
+    modExif::ShutdownGdiPlus();
     return updater.ScanFailed() || view.SawFailure() ? 1 : 0;
 }
