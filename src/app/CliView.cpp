@@ -10,14 +10,25 @@ CliView::CliView(QString folder, QString widthText, QString heightText)
 {
 }
 
+CliView::~CliView()
+{
+    ClearProgressLine();
+}
+
+void CliView::ClearProgressLine()
+{
+    if (!m_progressShown)
+        return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    m_progressShown = false;
+}
+
 void CliView::AppendLog(const QString& message)
 {
     if (message.contains(u"FAILED"))
         m_sawFailure = true;
-    if (m_progressShown) {
-        std::fputs("\r\033[K", stderr);
-        m_progressShown = false;
-    }
+    ClearProgressLine();
     const QByteArray line = message.toUtf8() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);

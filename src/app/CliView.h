@@ -7,6 +7,8 @@
 class CliView : public SiteView {
 public:
     CliView(QString folder, QString widthText, QString heightText);
+    /// Clears a progress line still on the terminal.
+    ~CliView() override;
 
     /// True once a log line contained "FAILED".
     bool SawFailure() const { return m_sawFailure; }
@@ -25,6 +27,7 @@ public:
 
 private:
     void ShowProgress();
+    void ClearProgressLine();
 
     QString m_folder, m_width, m_height;
     QString m_message, m_count, m_caption;
