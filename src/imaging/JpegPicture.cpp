@@ -77,15 +77,14 @@ JpegPicture::~JpegPicture()
 std::unique_ptr<JpegPicture> JpegPicture::FromBytes(QByteArray bytes)
 {
     tjhandle decoder = tjInitDecompress();
-    if (!decoder)
-        return nullptr;
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const bool readable = decoder && tjDecompressHeader3(decoder, data, (unsigned long)bytes.size(), &width, &height,
+                                                         &subsampling, &colorspace) == 0;
     // The packaged TurboJPEG sets no pixel limit of its own, so the size is checked here.
-    if (tjDecompressHeader3(decoder, data, (unsigned long)bytes.size(), &width, &height, &subsampling, &colorspace) !=
-            0 ||
-        !DecoderLimits::PictureSizeAllowed(width, height)) {
-        tjDestroy(decoder);
+    if (!readable || !DecoderLimits::PictureSizeAllowed(width, height)) {
+        if (decoder)
+            tjDestroy(decoder);
         return nullptr;
     }
     return std::unique_ptr<JpegPicture>(new JpegPicture(decoder, std::move(bytes), width, height, colorspace));

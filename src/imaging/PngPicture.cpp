@@ -30,7 +30,7 @@ bool GuardedReadHeader(png_structp png, png_infop info)
     png_set_expand(png);   // palette to colour, gray below 8 bits to 8, tRNS to alpha
     png_set_scale_16(png); // 16-bit samples to 8, rounded
     png_set_gray_to_rgb(png);
-    png_set_bgr(png);      // so rows are BGR, or BGRA when the picture has transparency
+    png_set_bgr(png); // so rows are BGR, or BGRA when the picture has transparency
     png_read_update_info(png, info);
     const png_byte channels = png_get_channels(png, info);
     return (channels == 3 || channels == 4) &&
