@@ -119,6 +119,7 @@ private slots:
         QTest::newRow("jpeg progressive")
             << Fixtures::Jpeg(32, 32, quadrants, TJSAMP_420, TJFLAG_PROGRESSIVE) << Colour << 10;
         QTest::newRow("jpeg arithmetic") << Fixtures::DataFile("arithmetic.jpg") << Colour << 10;
+        QTest::newRow("jpeg unusual sampling") << Fixtures::DataFile("odd_sampling.jpg") << Colour << 10;
         QTest::newRow("jpeg grayscale") << Fixtures::Jpeg(32, 32, quadrants, TJSAMP_GRAY)
                                         << QuadrantColours{{76, 76, 76}, {150, 150, 150}, {29, 29, 29}, White} << 10;
         QTest::newRow("jpeg ycck, adobe") << Fixtures::AdobeCmykJpeg(32, 32, quadrants) << Colour << 10;
