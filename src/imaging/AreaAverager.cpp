@@ -32,16 +32,17 @@ std::vector<AreaAverager::Share> AreaAverager::Shares(int srcLength, int dstLeng
 
 void AreaAverager::AddPixels(int y, int xStart, int xStep, int count, const std::uint8_t* bgr)
 {
-    const std::int64_t dstWidth = m_target.Width;
+    const auto dstWidth = std::uint32_t(m_target.Width);
     std::fill(m_line.begin(), m_line.end(), 0);
     for (int k = 0; k < count; ++k, bgr += 3) {
         const Share& column = m_columns[std::size_t(xStart + k * xStep)];
-        std::int64_t* first = &m_line[std::size_t(column.First) * 3];
+        const auto weight = std::uint32_t(column.Weight);
+        std::uint32_t* sums = &m_line[std::size_t(column.First) * 3];
         for (int c = 0; c < 3; ++c)
-            first[c] += bgr[c] * column.Weight;
-        if (column.Weight < dstWidth)
+            sums[c] += bgr[c] * weight;
+        if (weight < dstWidth) // the pixel straddles two target columns
             for (int c = 0; c < 3; ++c)
-                first[3 + c] += bgr[c] * (dstWidth - column.Weight);
+                sums[3 + c] += bgr[c] * (dstWidth - weight);
     }
     const Share& row = m_rows[std::size_t(y)];
     AddToRow(row.First, row.Weight, count);
@@ -53,9 +54,9 @@ void AreaAverager::AddToRow(int row, std::int64_t weight, int sourcePixels)
 {
     std::vector<std::int64_t>& sums = m_sums[std::size_t(row)];
     if (sums.empty())
-        sums.assign(m_line.size(), 0);
-    for (std::size_t i = 0; i < m_line.size(); ++i)
-        sums[i] += m_line[i] * weight;
+        sums.assign(std::size_t(m_target.Width) * 3, 0);
+    for (std::size_t i = 0; i < sums.size(); ++i)
+        sums[i] += std::int64_t(m_line[i]) * weight;
     m_pending[std::size_t(row)] -= sourcePixels;
     if (m_pending[std::size_t(row)] == 0)
         WriteRow(row);
@@ -72,7 +73,7 @@ void AreaAverager::Finish()
 void AreaAverager::WriteRow(int row)
 {
     std::vector<std::int64_t>& sums = m_sums[std::size_t(row)];
-    sums.resize(m_line.size(), 0);
+    sums.resize(std::size_t(m_target.Width) * 3, 0);
     const std::int64_t total = std::int64_t(m_srcWidth) * std::int64_t(m_rows.size());
     std::uint8_t* out = m_target.RowFromTop(row);
     for (std::size_t i = 0; i < sums.size(); ++i)

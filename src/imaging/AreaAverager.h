@@ -35,7 +35,7 @@ private:
     PixelTarget m_target;
     std::vector<Share> m_columns;                  // per source column
     std::vector<Share> m_rows;                     // per source row
-    std::vector<std::int64_t> m_line;              // one source row, summed per target column
+    std::vector<std::uint32_t> m_line;             // one source row, summed per target column
     std::vector<std::vector<std::int64_t>> m_sums; // per target row while it is open
     std::vector<std::int64_t> m_pending;           // per target row: source pixels still to come; -1 once written
 };

@@ -11,6 +11,9 @@
 
 #include <vector>
 
+// exiv2 0.27 takes and hands out std::auto_ptr (its AutoPtr types); nothing else here is deprecated.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
 namespace ExifReader {
 
 namespace {

@@ -57,6 +57,17 @@ tjscalingfactor ScaleCovering(int fullWidth, int fullHeight, int width, int heig
     return best;
 }
 
+// TurboJPEG 2.1 reads the whole header but then refuses sampling factors it has no name for
+// (subsampling -1), which it decodes all the same; only that complaint is overlooked.
+bool ReadHeader(tjhandle decoder, const QByteArray& bytes, int& width, int& height, int& colorspace)
+{
+    int subsampling = TJSAMP_444;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const int rc =
+        tjDecompressHeader3(decoder, data, (unsigned long)bytes.size(), &width, &height, &subsampling, &colorspace);
+    return rc == 0 || (subsampling == -1 && colorspace >= 0 && width >= 1 && height >= 1);
+}
+
 bool IsCmyk(int colorspace)
 {
     return colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
@@ -77,15 +88,11 @@ JpegPicture::~JpegPicture()
 std::unique_ptr<JpegPicture> JpegPicture::FromBytes(QByteArray bytes)
 {
     tjhandle decoder = tjInitDecompress();
-    if (!decoder)
-        return nullptr;
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    // The packaged TurboJPEG sets no pixel limit of its own, so the size is checked here.
-    if (tjDecompressHeader3(decoder, data, (unsigned long)bytes.size(), &width, &height, &subsampling, &colorspace) !=
-            0 ||
-        !DecoderLimits::PictureSizeAllowed(width, height)) {
-        tjDestroy(decoder);
+    int width = 0, height = 0, colorspace = 0;
+    if (!decoder || !ReadHeader(decoder, bytes, width, height, colorspace) ||
+        !DecoderLimits::PictureSizeAllowed(width, height)) { // TurboJPEG 2.1 sets no pixel limit of its own
+        if (decoder)
+            tjDestroy(decoder);
         return nullptr;
     }
     return std::unique_ptr<JpegPicture>(new JpegPicture(decoder, std::move(bytes), width, height, colorspace));

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class AreaAverager;
+
 class JpegPicture : public LoadedPicture {
 public:
     /// Reads the header of the JPEG held in bytes; null when it is no JPEG we decode.
@@ -22,7 +24,7 @@ public:
 private:
     JpegPicture(void* decoder, QByteArray bytes, int width, int height, int colorspace);
     int PixelFormat() const;
-    void AddRowsTo(class AreaAverager& averager, const unsigned char* pixels, int width, int height) const;
+    void AddRowsTo(AreaAverager& averager, const unsigned char* pixels, int width, int height) const;
 
     void* m_decoder; // tjhandle
     QByteArray m_bytes;

@@ -1,5 +1,5 @@
 // PngPicture: libpng set-up with limits, error handling without unsafe jumps, the
-// transformations to 8-bit BGRA, and the pass-by-pass, row-by-row reduction.
+// transformations to 8-bit BGR or BGRA, and the pass-by-pass, row-by-row reduction.
 
 #include "imaging/PngPicture.h"
 
@@ -30,10 +30,11 @@ bool GuardedReadHeader(png_structp png, png_infop info)
     png_set_expand(png);   // palette to colour, gray below 8 bits to 8, tRNS to alpha
     png_set_scale_16(png); // 16-bit samples to 8, rounded
     png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER); // opaque pictures get alpha 255
+    png_set_bgr(png); // so rows are BGR, or BGRA when the picture has transparency
     png_read_update_info(png, info);
-    return png_get_rowbytes(png, info) == std::size_t(png_get_image_width(png, info)) * 4;
+    const png_byte channels = png_get_channels(png, info);
+    return (channels == 3 || channels == 4) &&
+           png_get_rowbytes(png, info) == std::size_t(png_get_image_width(png, info)) * channels;
 }
 
 bool GuardedReadRow(png_structp png, png_bytep row)
@@ -58,6 +59,8 @@ public:
         png_set_chunk_cache_max(m_png, DecoderLimits::MaxPngCachedChunks);
         // Skip every ancillary chunk but transparency: nothing else changes the pixels we show.
         png_set_keep_unknown_chunks(m_png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        // Each chunk's CRC already guards the data; zlib's second checksum only costs time.
+        png_set_option(m_png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
         png_init_io(m_png, file);
     }
     ~PngReader() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
@@ -69,6 +72,8 @@ public:
     int Width() const { return int(png_get_image_width(m_png, m_info)); }
     int Height() const { return int(png_get_image_height(m_png, m_info)); }
     bool Interlaced() const { return png_get_interlace_type(m_png, m_info) == PNG_INTERLACE_ADAM7; }
+    /// 3 (BGR) or 4 (BGRA) bytes per pixel, once the header is read.
+    int Channels() const { return png_get_channels(m_png, m_info); }
 
 private:
     png_structp m_png = nullptr;
@@ -102,13 +107,15 @@ bool ReadPass(PngReader& reader, const PassGeometry& pass, std::vector<png_byte>
 {
     if (pass.Columns == 0 || pass.Rows == 0) // libpng skips empty passes too
         return true;
-    std::vector<std::uint8_t> bgr(std::size_t(pass.Columns) * 3);
+    const bool transparent = reader.Channels() == 4;
+    std::vector<std::uint8_t> composited(transparent ? std::size_t(pass.Columns) * 3 : 0);
     for (int r = 0; r < pass.Rows; ++r) {
         if (!reader.ReadRow(row.data()))
             return false;
-        CompositeOverBlack(row.data(), bgr.data(), pass.Columns);
+        if (transparent)
+            CompositeOverBlack(row.data(), composited.data(), pass.Columns);
         averager.AddPixels(pass.FirstRow + r * pass.RowStep, pass.FirstColumn, pass.ColumnStep, pass.Columns,
-                           bgr.data());
+                           transparent ? composited.data() : row.data());
     }
     return true;
 }
@@ -146,7 +153,7 @@ bool PngPicture::DrawScaled(const PixelTarget& target)
     if (!reader.ReadHeader() || reader.Width() != m_width || reader.Height() != m_height)
         return false;
     AreaAverager averager(m_width, m_height, target);
-    std::vector<png_byte> row(std::size_t(m_width) * 4);
+    std::vector<png_byte> row(std::size_t(m_width) * std::size_t(reader.Channels()));
     for (int pass = 0; pass < (m_interlaced ? 7 : 1); ++pass)
         if (!ReadPass(reader, Pass(m_width, m_height, m_interlaced, pass), row, averager))
             return false;

@@ -119,6 +119,7 @@ private slots:
         QTest::newRow("jpeg progressive")
             << Fixtures::Jpeg(32, 32, quadrants, TJSAMP_420, TJFLAG_PROGRESSIVE) << Colour << 10;
         QTest::newRow("jpeg arithmetic") << Fixtures::DataFile("arithmetic.jpg") << Colour << 10;
+        QTest::newRow("jpeg unusual sampling") << Fixtures::DataFile("odd_sampling.jpg") << Colour << 10;
         QTest::newRow("jpeg grayscale") << Fixtures::Jpeg(32, 32, quadrants, TJSAMP_GRAY)
                                         << QuadrantColours{{76, 76, 76}, {150, 150, 150}, {29, 29, 29}, White} << 10;
         QTest::newRow("jpeg ycck, adobe") << Fixtures::AdobeCmykJpeg(32, 32, quadrants) << Colour << 10;
@@ -226,6 +227,19 @@ private slots:
             QVERIFY(Fixtures::Near(Fixtures::SurfacePixel(*Img::ScaledDib, 0, 49), Blue, 10));
             QVERIFY(Fixtures::Near(Fixtures::SurfacePixel(*Img::ScaledDib, 99, 49), White, 10));
         }
+    }
+
+    void surfaceFromTheLoadedPhotograph()
+    {
+        // A surface made from the loaded photograph holds it whole, the right way up.
+        const QByteArray png = Fixtures::Png(40, 20, Quadrants(40, 20), {PNG_COLOR_TYPE_RGB, 8, false, {}});
+        QVERIFY(Img::LoadImageFile(Write(QStringLiteral("photo"), png)));
+        cDIBSection surface;
+        surface.CreateFromPicture(Img::LoadedBitmap.get());
+        QCOMPARE(surface.Width(), 40);
+        QCOMPARE(surface.Height(), 20);
+        QCOMPARE(Fixtures::SurfacePixel(surface, 0, 0), Red);
+        QCOMPARE(Fixtures::SurfacePixel(surface, 39, 19), White);
     }
 
     void oddWidthSurfaceIsNotSlanted()

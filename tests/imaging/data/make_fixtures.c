@@ -1,5 +1,5 @@
 /* Makes the JPEG fixtures the tests cannot make with TurboJPEG: arithmetic coding, plain
- * CMYK with and without an Adobe marker. Run once by hand, with libjpeg's headers:
+ * CMYK with and without an Adobe marker, and sampling factors TurboJPEG has no name for. Run once by hand, with libjpeg's headers:
  *   cc make_fixtures.c -ljpeg -o /tmp/make_fixtures && /tmp/make_fixtures
  * Every fixture is 32 x 32: red top left, green top right, blue bottom left, and bottom
  * right 50% gray (CMYK: black ink only) or white (RGB). */
@@ -15,7 +15,7 @@ static int Quadrant(int x, int y)
     return (x / 16) + 2 * (y / 16);
 }
 
-static void Write(const char* name, int components, boolean arithmetic, boolean adobe)
+static void Write(const char* name, int components, boolean arithmetic, boolean adobe, boolean oddSampling)
 {
     struct jpeg_compress_struct cinfo;
     struct jpeg_error_mgr jerr;
@@ -35,6 +35,11 @@ static void Write(const char* name, int components, boolean arithmetic, boolean 
         cinfo.write_Adobe_marker = adobe;
     }
     cinfo.arith_code = arithmetic;
+    if (oddSampling) { /* luma 1x2, blue 2x1, red 1x1 */
+        cinfo.comp_info[0].h_samp_factor = 1, cinfo.comp_info[0].v_samp_factor = 2;
+        cinfo.comp_info[1].h_samp_factor = 2, cinfo.comp_info[1].v_samp_factor = 1;
+        cinfo.comp_info[2].h_samp_factor = 1, cinfo.comp_info[2].v_samp_factor = 1;
+    }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < 32) {
         for (int x = 0; x < 32; ++x)
@@ -53,8 +58,9 @@ static void Write(const char* name, int components, boolean arithmetic, boolean 
 
 int main(void)
 {
-    Write("arithmetic.jpg", 3, TRUE, FALSE);
-    Write("cmyk_adobe.jpg", 4, FALSE, TRUE);
-    Write("cmyk_plain.jpg", 4, FALSE, FALSE);
+    Write("arithmetic.jpg", 3, TRUE, FALSE, FALSE);
+    Write("cmyk_adobe.jpg", 4, FALSE, TRUE, FALSE);
+    Write("cmyk_plain.jpg", 4, FALSE, FALSE, FALSE);
+    Write("odd_sampling.jpg", 3, FALSE, FALSE, TRUE);
     return 0;
 }

@@ -1,0 +1,15 @@
+// Fuzz target: the EXIF orientation reader over JPEG and PNG files held in memory.
+
+#include "imaging/ExifReader.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool started = ExifReader::Start();
+    (void)started;
+    const std::int16_t orientation = ExifReader::OrientationFromBytes(data, size);
+    if (orientation < 1 || orientation > 8)
+        __builtin_trap();
+    return 0;
+}
