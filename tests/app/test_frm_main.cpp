@@ -1,6 +1,7 @@
 // The main window on the offscreen platform: its controls as laid out, the start state,
 // the folder drop and the wiring of the step buttons.
 
+#include "PhotoFixtures.h"
 #include "app/frmMain.h"
 
 #include "platform/MessageBox.h"
@@ -217,6 +218,26 @@ private slots:
                      log.contains("\nindex.html FILES array updated.\n"),
                  qPrintable(log));
         QVERIFY(Control<QPushButton>(window, "cmdScan")->isEnabled());
+    }
+
+    void buttonsWaitWhileAStepYields()
+    {
+        // A click during the thumbnail step's yield must not start a second step.
+        QTemporaryDir dir;
+        QVERIFY(PhotoFixtures::Save(dir.filePath("a.jpg"), PhotoFixtures::Photo(64, 48)));
+        frmMain window;
+        Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+        QStringList enabledDuringStep;
+        QTimer::singleShot(0, [&] {
+            for (const char* name : {"cmdDlg", "cmdScan", "cmdGenThumbs", "cmdOrient", "cmdFiles", "cmdRunAll"})
+                if (Control<QPushButton>(window, name)->isEnabled())
+                    enabledDuringStep << name;
+            enabledDuringStep << "checked";
+        });
+        QTest::mouseClick(Control<QPushButton>(window, "cmdGenThumbs"), Qt::LeftButton);
+        QCOMPARE(enabledDuringStep, QStringList{"checked"});
+        QVERIFY(Control<QPushButton>(window, "cmdRunAll")->isEnabled());
+        QCOMPARE(window.windowTitle(), QString("Made: 1 Fails: 0 Total: 1"));
     }
 
     void browseSelectsThenCancelEmptiesTheBox()
