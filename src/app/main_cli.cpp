@@ -60,7 +60,8 @@ int main(int argc, char** argv)
 
     if (!parser.parse(QCoreApplication::arguments()))
         return UsageError(parser, parser.errorText());
-    if (parser.isSet(QStringLiteral("help"))) {
+    // --help-all is offered by the parser's help option too; there are no further options to show.
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs(qUtf8Printable(parser.helpText()), stdout);
         return 0;
     }

@@ -62,9 +62,16 @@ private slots:
 
     void helpAndVersion()
     {
-        const Run help = RunCli({"--help"});
-        QCOMPARE(help.status, 0);
-        QVERIFY(help.out.contains("SITE_FOLDER") && help.out.contains("--width"));
+        // Every help option the usage lists shows help and runs no step, folder or not.
+        QTemporaryDir dir;
+        WriteBytes(dir.filePath("a.jpg"), "x");
+        for (const QStringList& arguments :
+             QList<QStringList>{{"--help"}, {"-h"}, {"--help-all"}, {"--help-all", dir.path()}}) {
+            const Run help = RunCli(arguments);
+            QCOMPARE(help.status, 0);
+            QVERIFY2(help.out.contains("SITE_FOLDER") && help.out.contains("--width"), help.out.constData());
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"a.jpg"});
         const Run version = RunCli({"--version"});
         QCOMPARE(version.status, 0);
         QVERIFY(version.out.startsWith("quillfen-cli "));
