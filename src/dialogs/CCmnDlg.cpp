@@ -76,6 +76,7 @@ QStringList CCmnDlg::OpenMulti(const QString& initDir, const QString& title)
     const FileDialog::Answer answer = FileDialog::Show(nullptr, request);
     if (!answer.Accepted || answer.Files.isEmpty())
         return {};
+    // The dialog gives full paths: files in the root read "/a", not the root and a name joined again.
     // One chosen file leaves its own folder as the last directory, several their folder's parent.
     const QString& first = answer.Files.first();
     const QString firstPart = answer.Files.size() == 1 ? first : GetParentFolder(first);
@@ -158,6 +159,7 @@ QString CCmnDlg::RunFileDialog()
 {
     const FileDialog::Answer answer = FileDialog::Show(nullptr, m_request);
     m_request.FilterIndex = answer.FilterIndex;
+    // The path comes whole, not in a padded buffer: nothing is trimmed, so a name ending in a space stays.
     return answer.Accepted ? answer.Files.value(0) : QString();
 }
 
