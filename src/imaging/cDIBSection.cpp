@@ -53,9 +53,11 @@ bool cDIBSection::CreateDIB([[maybe_unused]] PixelTarget* lhDC, std::int32_t lWi
     hDib = 0;
     m_bits.reset();
     // A bottom-up surface needs at least one pixel; larger sizes may still find no memory.
-    if (lWidth < 1 || lHeight < 1)
-        return false;
-    m_bits.reset(new (std::nothrow) std::uint8_t[std::size_t(m_tBI.biSizeImage)]());
+    if (lWidth >= 1 && lHeight >= 1)
+        m_bits.reset(new (std::nothrow) std::uint8_t[std::size_t(m_tBI.biSizeImage)]());
+    // A target that drew into the old memory draws into the new one now, or into nothing; never into freed memory.
+    if (m_hDC)
+        *m_hDC = m_bits ? PixelTarget{m_bits.get(), lWidth, lHeight, BytesPerScanLine()} : PixelTarget{};
     if (!m_bits)
         return false;
     hDib = NextDibHandle();

@@ -59,6 +59,7 @@ private slots:
                  QStringLiteral("I don't know how to put a DIB on the clipboard! Copy as bitmap instead!!!"));
         QCOMPARE(request->Caption, QGuiApplication::applicationDisplayName());
         QCOMPARE(request->ButtonSet, MessageBox::Buttons::Ok);
+        QCOMPARE(request->IconKind, MessageBox::Icon::None); // a plain box: no icon
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
 

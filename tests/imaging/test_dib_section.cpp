@@ -68,6 +68,32 @@ private slots:
         QCOMPARE(dib.DibDC()->Height, 2);
     }
 
+    // CreateDIB alone replaces the pixel memory; the surface's drawing target must never point at the memory freed.
+    void createDIBOnAReadySurfaceKeepsItsTargetOnLiveMemory_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("new memory") << 6 << 5 << true;
+        QTest::newRow("no memory") << 0 << 5 << false;
+    }
+    void createDIBOnAReadySurfaceKeepsItsTargetOnLiveMemory()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, made);
+        cDIBSection dib;
+        QVERIFY(dib.Create(4, 4));
+        DibHandle other = 0;
+        QCOMPARE(dib.CreateDIB(dib.hdc(), width, height, other), made);
+        QCOMPARE(other != 0, made);
+        QVERIFY(dib.DibDC());
+        QCOMPARE(dib.DibDC()->Bits, dib.DIBSectionBitsPtr());
+        QCOMPARE(dib.DibDC()->Width, made ? width : 0);
+        if (made)
+            std::fill_n(dib.DibDC()->RowFromTop(0), dib.BytesPerScanLine(), std::uint8_t(0xFF)); // the top row
+    }
+
     void failedCreateLeavesAnEmptySurface_data()
     {
         QTest::addColumn<int>("width");

@@ -16,9 +16,9 @@ bool cDIBSection::CopyToClipboard(bool bAsDIB)
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return false; // no screen, so no clipboard
     if (bAsDIB) {
-        MessageBox::Show(
-            nullptr, QStringLiteral("I don't know how to put a DIB on the clipboard! Copy as bitmap instead!!!"),
-            QGuiApplication::applicationDisplayName(), MessageBox::Icon::Information, MessageBox::Buttons::Ok);
+        MessageBox::Show(nullptr,
+                         QStringLiteral("I don't know how to put a DIB on the clipboard! Copy as bitmap instead!!!"),
+                         QGuiApplication::applicationDisplayName(), MessageBox::Icon::None, MessageBox::Buttons::Ok);
         return false;
     }
     const QImage picture = DibImage::ToQImage(*this);
