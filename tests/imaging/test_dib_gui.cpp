@@ -49,6 +49,9 @@ private slots:
     void copyAsDibShowsItsMessageAndTakesNothing()
     {
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        // The program's title, as the window program sets it (its display name is empty).
+        QCoreApplication::setApplicationName(QStringLiteral("Quillfen"));
+        QGuiApplication::setApplicationDisplayName(QStringLiteral(""));
         cDIBSection dib;
         QVERIFY(dib.Create(4, 4));
         MessageBox::SetNextAnswer(MessageBox::Answer::Ok);
@@ -57,7 +60,7 @@ private slots:
         QVERIFY(request);
         QCOMPARE(request->Text,
                  QStringLiteral("I don't know how to put a DIB on the clipboard! Copy as bitmap instead!!!"));
-        QCOMPARE(request->Caption, QGuiApplication::applicationDisplayName());
+        QCOMPARE(request->Caption, QStringLiteral("Quillfen"));
         QCOMPARE(request->ButtonSet, MessageBox::Buttons::Ok);
         QCOMPARE(request->IconKind, MessageBox::Icon::None); // a plain box: no icon
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));

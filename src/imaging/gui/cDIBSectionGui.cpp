@@ -18,7 +18,7 @@ bool cDIBSection::CopyToClipboard(bool bAsDIB)
     if (bAsDIB) {
         MessageBox::Show(nullptr,
                          QStringLiteral("I don't know how to put a DIB on the clipboard! Copy as bitmap instead!!!"),
-                         QGuiApplication::applicationDisplayName(), MessageBox::Icon::None, MessageBox::Buttons::Ok);
+                         QCoreApplication::applicationName(), MessageBox::Icon::None, MessageBox::Buttons::Ok);
         return false;
     }
     const QImage picture = DibImage::ToQImage(*this);
