@@ -1,6 +1,6 @@
 /* Makes the JPEG fixtures the tests cannot make with TurboJPEG: arithmetic coding, plain
  * CMYK with and without an Adobe marker, and sampling factors TurboJPEG has no name for. Run once by hand, with libjpeg's headers:
- *   cc make_fixtures.c -ljpeg -o /tmp/make_fixtures && /tmp/make_fixtures
+ *   cc make_fixtures.c -ljpeg -o make_fixtures && ./make_fixtures
  * Every fixture is 32 x 32: red top left, green top right, blue bottom left, and bottom
  * right 50% gray (CMYK: black ink only) or white (RGB). */
 #include <stdio.h>
