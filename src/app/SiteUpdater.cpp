@@ -64,20 +64,14 @@ bool SiteUpdater::ScanFolder()
     const QString folder = StripTrailingBackslash(m_view.FolderText());
     m_view.SetFolderText(folder);
     m_imageFiles.clear();
-    if (!fso::FolderExists(folder)) {
-        m_view.AppendLog(QStringLiteral("Folder not found: ") + folder);
-        m_scanFailed = true;
-        return false;
-    }
+    if (!fso::FolderExists(folder))
+        return FailScan(QStringLiteral("Folder not found: ") + folder);
     QStringList images;
     for (const QString& name : fso::ListFolder(folder, QStringLiteral(".*")))
         if (IsImageFile(name))
             images << name;
-    if (images.isEmpty()) {
-        m_view.AppendLog(QStringLiteral("No image files found directly in ") + folder);
-        m_scanFailed = true;
-        return false;
-    }
+    if (images.isEmpty())
+        return FailScan(QStringLiteral("No image files found directly in ") + folder);
     modUtil::SortStrings(images);
     m_imageFiles = images;
     int missing = 0;
@@ -88,6 +82,18 @@ bool SiteUpdater::ScanFolder()
     }
     m_view.AppendLog(QStringLiteral("%1 image(s) found, %2 missing thumb(s).").arg(images.size()).arg(missing));
     return true;
+}
+
+bool SiteUpdater::FailScan(const QString& line)
+{
+    m_view.AppendLog(line);
+    m_scanFailed = true;
+    return false;
+}
+
+void SiteUpdater::LogFileFailure(const QString& action, const QString& path, const QString& why)
+{
+    m_view.AppendLog(QStringLiteral("FAILED to ") + action + u' ' + path + QStringLiteral(": ") + why);
 }
 
 bool SiteUpdater::EnsureImageList()
@@ -140,7 +146,7 @@ SiteUpdater::ReplaceResult SiteUpdater::ReplaceFilesBlock(const QString& pagePat
     QString why;
     const auto page = modUtil::ReadTextFile(pagePath, &why);
     if (!page) {
-        m_view.AppendLog(QStringLiteral("FAILED to read ") + pagePath + QStringLiteral(": ") + why);
+        LogFileFailure(QStringLiteral("read"), pagePath, why);
         return ReplaceResult::Failed;
     }
     const qsizetype begin = page->indexOf(BeginMarker);
@@ -152,7 +158,7 @@ SiteUpdater::ReplaceResult SiteUpdater::ReplaceFilesBlock(const QString& pagePat
     if (updated == *page)
         return ReplaceResult::Updated;
     if (!fso::WriteFileAtomically(pagePath, updated, &why)) {
-        m_view.AppendLog(QStringLiteral("FAILED to write ") + pagePath + QStringLiteral(": ") + why);
+        LogFileFailure(QStringLiteral("write"), pagePath, why);
         return ReplaceResult::Failed;
     }
     return ReplaceResult::Updated;
@@ -253,7 +259,7 @@ void SiteUpdater::UpdateOrientations()
     const bool written = modUtil::WriteTextFile(path, script, &why);
     ClearProgress();
     if (!written) {
-        m_view.AppendLog(QStringLiteral("FAILED to write ") + path + QStringLiteral(": ") + why);
+        LogFileFailure(QStringLiteral("write"), path, why);
         return;
     }
     m_view.AppendLog(

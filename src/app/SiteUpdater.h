@@ -54,6 +54,10 @@ public:
 
 private:
     bool EnsureImageList();
+    /// Logs why the scan found no list and remembers that a scan failed; returns false.
+    bool FailScan(const QString& line);
+    /// Logs "FAILED to <action> <path>: <why>" for a page or script that could not be read or written.
+    void LogFileFailure(const QString& action, const QString& path, const QString& why);
     void ClearProgress();
     /// Loads, scales and writes one thumbnail; logs and returns false on failure.
     bool MakeThumb(const QString& folder, const QString& imageName, int width, int height);
