@@ -3,8 +3,8 @@
 #include "util/modUtil.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -59,12 +59,36 @@ QString JoinPath(const QString& folder, const QString& name)
     return folder + u'/' + name;
 }
 
-namespace {
-QString ErrnoText(int error)
+QString StripTrailingSlash(const QString& path)
+{
+    if (path.endsWith(u'/') && path != u"/")
+        return path.chopped(1);
+    return path;
+}
+
+QString StripTrailingSlashes(const QString& path)
+{
+    QString text = path;
+    while (text.size() > 1 && text.endsWith(u'/'))
+        text.chop(1);
+    return text;
+}
+
+QString ErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+bool CreateFolder(const QString& path, QString* errorText)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || (errno == EEXIST && FolderExists(path)))
+        return true;
+    if (errorText)
+        *errorText = ErrorText(errno == EEXIST ? ENOTDIR : errno);
+    return false;
+}
+
+namespace {
 // Writes all of bytes to fd, retrying short writes; errno is set on failure.
 bool WriteAll(int fd, const QByteArray& bytes)
 {
@@ -95,7 +119,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 {
     auto fail = [errorText](int error) {
         if (errorText)
-            *errorText = ErrnoText(error);
+            *errorText = ErrorText(error);
         return false;
     };
     // Through a symlink to the file it names, so the link itself stays.

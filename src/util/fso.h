@@ -24,6 +24,18 @@ QString GetExtension(const QString& path);
 /// The last component up to its first dot.
 QString GetBaseName(const QString& path);
 
+/// Drops one trailing "/", but never turns the root "/" into "".
+QString StripTrailingSlash(const QString& path);
+
+/// Drops every trailing "/", but never turns the root "/" into "".
+QString StripTrailingSlashes(const QString& path);
+
+/// The system's text for an errno value ("No space left on device").
+QString ErrorText(int error);
+
+/// Creates one folder level; false (and why) when it cannot be made. An existing folder is fine.
+bool CreateFolder(const QString& path, QString* errorText = nullptr);
+
 /// folder + "/" + name, without doubling a slash the folder already ends in.
 QString JoinPath(const QString& folder, const QString& name);
 
