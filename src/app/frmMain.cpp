@@ -1,8 +1,6 @@
 #include "app/frmMain.h"
 
 #include "dialogs/CCmnDlg.h"
-#include "imaging/Img.h"
-#include "imaging/modExif.h"
 #include "platform/FileDrops.h"
 #include "platform/MessageBox.h"
 #include "ui_frmMain.h"
@@ -43,12 +41,11 @@ void frmMain::Form_Load()
 {
     m_ui->txtW->setText(QStringLiteral("200"));
     m_ui->txtH->setText(QStringLiteral("200"));
-    Img::JpegQuality = 75;
 }
 
 void frmMain::Form_Unload()
 {
-    modExif::ShutdownGdiPlus();
+    m_updater.ShutdownImaging();
 }
 
 void frmMain::closeEvent(QCloseEvent* event)

@@ -2,8 +2,8 @@
 // The main window: the site folder box, the thumbnail box, the five step buttons, the
 // image list and the log. The steps themselves live in SiteUpdater.
 
-#include "app/SiteUpdater.h"
-#include "app/SiteView.h"
+#include "site/SiteUpdater.h"
+#include "site/SiteView.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -25,8 +25,6 @@ public:
 
     /// Takes the first dropped item if it is a folder; warns otherwise.
     void txtFolder_OLEDragDrop(const QList<QUrl>& urls);
-
-    SiteUpdater& Updater() { return m_updater; }
 
     // SiteView
     QString FolderText() const override;

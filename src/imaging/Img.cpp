@@ -83,9 +83,7 @@ void SaveImage(const QString& path)
 {
     if (!ScaledDib)
         return;
-    if (!mIntelJPEGLibrary::SaveJPG(*ScaledDib, path, JpegQuality))
-        throw RaisedError(-2147221503, QStringLiteral("Img.SaveImage"),
-                          QStringLiteral("SaveJPG returned False for ") + path);
+    mIntelJPEGLibrary::SaveJPG(*ScaledDib, path, JpegQuality); // true, or it raises
 }
 
 } // namespace Img

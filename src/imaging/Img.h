@@ -15,7 +15,7 @@ namespace Img {
 extern std::unique_ptr<LoadedPicture> LoadedBitmap;
 /// The scaled picture made by ResizeToFit; null until then and after ReleaseImage.
 extern std::unique_ptr<cDIBSection> ScaledDib;
-/// The quality SaveImage writes with; set to 75 at start by the window and the CLI.
+/// The quality SaveImage writes with; the site core sets it before it writes thumbnails.
 extern int JpegQuality;
 
 /// Drops the loaded photograph and its scaled surface.

@@ -30,14 +30,21 @@ int JpegEncoder::Init()
     return m_encoder ? Ok : InitFailed;
 }
 
+int JpegEncoder::Fail(int status, const QString& why)
+{
+    m_lastError = why;
+    return status;
+}
+
 int JpegEncoder::WriteWholeImage(const JpegCoreProperties& p)
 {
+    m_lastError.clear();
     if (!m_encoder)
-        return InitFailed;
+        return Fail(InitFailed, QStringLiteral("the encoder is not started"));
     if (!p.DIBBytes)
-        return NoPixels;
+        return Fail(NoPixels, QStringLiteral("no pixels to write"));
     if (!ParametersValid(p))
-        return BadParameters;
+        return Fail(BadParameters, QStringLiteral("invalid picture parameters"));
     const int pitch = p.DIBWidth * 3 + p.DIBPadBytes;
     const int flags = p.DIBHeight < 0 ? TJFLAG_BOTTOMUP : 0;
     unsigned char* jpeg = nullptr;
@@ -45,10 +52,11 @@ int JpegEncoder::WriteWholeImage(const JpegCoreProperties& p)
     if (tjCompress2(m_encoder, p.DIBBytes, p.DIBWidth, pitch, p.JPGHeight, TJPF_BGR, &jpeg, &jpegSize, TJSAMP_420,
                     p.jquality, flags) != 0) {
         tjFree(jpeg);
-        return EncodeFailed;
+        return Fail(EncodeFailed, QString::fromUtf8(tjGetErrorStr2(m_encoder)));
     }
+    QString why;
     const bool written = fso::WriteFileAtomically(
-        p.JPGFile, QByteArray::fromRawData(reinterpret_cast<const char*>(jpeg), qsizetype(jpegSize)));
+        p.JPGFile, QByteArray::fromRawData(reinterpret_cast<const char*>(jpeg), qsizetype(jpegSize)), &why);
     tjFree(jpeg);
-    return written ? Ok : WriteFailed;
+    return written ? Ok : Fail(WriteFailed, why);
 }

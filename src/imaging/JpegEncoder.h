@@ -40,7 +40,12 @@ public:
     /// Encodes the whole picture and replaces JPGFile with it in one step; Ok or a failure
     /// status, in which case any old file at JPGFile is left as it was.
     int WriteWholeImage(const JpegCoreProperties& properties);
+    /// Why the last call failed, in words ("No space left on device"); "" after success.
+    const QString& LastError() const { return m_lastError; }
 
 private:
+    int Fail(int status, const QString& why);
+
     void* m_encoder = nullptr; // tjhandle
+    QString m_lastError;
 };

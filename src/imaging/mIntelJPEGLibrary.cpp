@@ -37,11 +37,11 @@ void RestoreFileTimes(const QString& path, const FileTimes& times)
     (void)::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times.data(), 0);
 }
 
-[[noreturn]] void RaiseWriterError(const QString& what, int status)
+[[noreturn]] void RaiseWriterError(const QString& what, int status, const QString& reason)
 {
     const QString program = QFileInfo(QString::fromLocal8Bit(program_invocation_short_name)).completeBaseName();
-    throw RaisedError(WriterErrorNumber, program + QStringLiteral(".mIntelJPEGLibrary"),
-                      what + QString::number(status));
+    throw RaisedError(WriterErrorNumber, program + QStringLiteral(".mIntelJPEGLibrary"), what + QString::number(status),
+                      reason);
 }
 
 // The surface's memory as it lies: row filler declared, rows bottom-up (negative height).
@@ -64,10 +64,10 @@ bool SaveJPG(cDIBSection& surface, const QString& path, int quality)
 {
     JpegEncoder encoder;
     if (const int status = encoder.Init(); status != JpegEncoder::Ok)
-        RaiseWriterError(QStringLiteral("Failed to initialise the IJL library: "), status);
+        RaiseWriterError(QStringLiteral("Failed to initialise the IJL library: "), status, encoder.LastError());
     const std::optional<FileTimes> oldTimes = ReadFileTimes(path);
     if (const int status = encoder.WriteWholeImage(PropertiesFor(surface, path, quality)); status != JpegEncoder::Ok)
-        RaiseWriterError(QStringLiteral("Failed to save to JPG "), status);
+        RaiseWriterError(QStringLiteral("Failed to save to JPG "), status, encoder.LastError());
     if (oldTimes)
         RestoreFileTimes(path, *oldTimes);
     return true;

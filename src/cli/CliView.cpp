@@ -1,4 +1,4 @@
-#include "app/CliView.h"
+#include "cli/CliView.h"
 
 #include <QFile>
 #include <cstdio>
@@ -26,8 +26,6 @@ void CliView::ClearProgressLine()
 
 void CliView::AppendLog(const QString& message)
 {
-    if (message.contains(u"FAILED"))
-        m_sawFailure = true;
     ClearProgressLine();
     const QByteArray line = message.toUtf8() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);

@@ -2,6 +2,7 @@
 // page handling, seeding and failure lines.
 
 #include "SiteFixture.h"
+#include "site/SiteRules.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +56,7 @@ private slots:
     void imageRule()
     {
         QFETCH(QString, name);
-        QTEST(SiteUpdater::IsImageFile(name), "isImage");
+        QTEST(SiteRules::IsImageFile(name), "isImage");
     }
 
     void thumbPath_data()
@@ -74,7 +75,7 @@ private slots:
     void thumbPath()
     {
         QFETCH(QString, image);
-        QTEST(SiteUpdater::ThumbPath("/s", image), "thumb");
+        QTEST(SiteRules::ThumbPath("/s", image), "thumb");
     }
 
     void stripTrailingBackslash_data()
@@ -96,6 +97,23 @@ private slots:
     {
         QFETCH(QString, path);
         QTEST(SiteUpdater::StripTrailingBackslash(path), "stripped");
+    }
+
+    void logSafeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain and non-ASCII")
+            << QString("Bob's caf\u00e9 \\ day.jpg") << QString("Bob's caf\u00e9 \\ day.jpg");
+        QTest::newRow("newline, return, tab") << QString("a\nb\rc\td") << QString("a\\nb\\rc\\td");
+        QTest::newRow("escape and delete") << QString("\x1b[31m\x7f") << QString("\\x1b[31m\\x7f");
+        QTest::newRow("C1 next line") << QString("a\u0085b") << QString("a\\x85b");
+        QTest::newRow("line and paragraph separators") << QString("a\u2028b\u2029") << QString("a\\u2028b\\u2029");
+    }
+    void logSafeNames()
+    {
+        QFETCH(QString, name);
+        QTEST(SiteRules::LogSafe(name), "shown");
     }
 
     void scanListsSortsAndMarks()
@@ -162,7 +180,7 @@ private slots:
         QVERIFY(site.view.list.isEmpty());
         QVERIFY(!site.view.folder.endsWith("/"));
         QCOMPARE(site.updater.ImageCount(), 0);
-        QVERIFY(site.updater.ScanFailed());
+        QVERIFY(site.updater.FailureCount() > 0);
     }
 
     void failedScanDropsHeldList()

@@ -3,7 +3,7 @@
 // and the updater working on them, plus whole-file byte helpers.
 
 #include "RecordingView.h"
-#include "app/SiteUpdater.h"
+#include "site/SiteUpdater.h"
 
 #include <QDir>
 #include <QFile>

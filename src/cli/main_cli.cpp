@@ -1,9 +1,7 @@
 // quillfen-cli: runs the site steps on one folder, as the window's buttons would.
 
-#include "app/CliView.h"
-#include "app/SiteUpdater.h"
-#include "imaging/Img.h"
-#include "imaging/modExif.h"
+#include "cli/CliView.h"
+#include "site/SiteUpdater.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -79,11 +77,9 @@ int main(int argc, char** argv)
     if (steps.isEmpty())
         steps << QStringLiteral("all");
 
-    Img::JpegQuality = 75;
     CliView view(folder, parser.value(width), parser.value(height));
     SiteUpdater updater(view, SiteUpdater::DefaultTemplateFolder());
     for (const QString& step : steps)
         RunStep(updater, step);
-    modExif::ShutdownGdiPlus();
-    return updater.ScanFailed() || view.SawFailure() ? 1 : 0;
+    return updater.FailureCount() > 0 ? 1 : 0;
 }

@@ -1,10 +1,14 @@
 // quillfen-cli as a user runs it: arguments, standard output, exit status, files written.
 
+#include "app/PhotoFixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 struct Run {
@@ -12,10 +16,16 @@ struct Run {
     QByteArray out, err;
 };
 
-Run RunCli(const QStringList& arguments)
+// Runs the CLI, as the unprivileged user "nobody" when asked (needs root).
+Run RunCli(QStringList arguments, bool asNobody = false)
 {
+    QString program = QStringLiteral(QUILLFEN_CLI);
+    if (asNobody) {
+        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + arguments;
+        program = QStringLiteral("setpriv");
+    }
     QProcess process;
-    process.start(QStringLiteral(QUILLFEN_CLI), arguments);
+    process.start(program, arguments);
     process.waitForFinished(60000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
             process.readAllStandardError()};
@@ -116,6 +126,35 @@ private slots:
         const Run run = RunCli({folder.replace("@", dir.path()), "scan", "files"});
         QCOMPARE(run.status, 1);
         QVERIFY2(run.out.startsWith(firstLine.replace("@", dir.path().toUtf8())), run.out.constData());
+    }
+
+    // The exit status comes from the failures the steps counted, never from the log's words,
+    // and every name stays on its own line.
+    void exitStatusCountsFailuresNotWords()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to run the CLI as an unprivileged user");
+        QTemporaryDir dir;
+        QFile::setPermissions(dir.path(), QFile::Permissions(0x7777));
+        const QString site = dir.filePath("site");
+        QVERIFY(QDir().mkdir(site));
+        QFile::setPermissions(site, QFile::Permissions(0x7777));
+        for (const char* name : {"FAILED.jpg", "line\n  FAILED to load x.jpg"})
+            WriteBytes(site + "/" + name, PhotoFixtures::Photo(40, 30));
+        const Run clean = RunCli({site, "all"}, true);
+        QCOMPARE(clean.status, 0);
+        QCOMPARE(clean.out.count('\n'), 10);
+        QVERIFY2(clean.out.contains("Making thumb for: line\\n  FAILED to load x\n"), clean.out.constData());
+
+        const QByteArray png = PhotoFixtures::Photo(300, 200, "PNG");
+        WriteBytes(site + "/cut.png", png.left(png.indexOf("IDAT") + 40));
+        WriteBytes(site + "/new.jpg", PhotoFixtures::Photo(40, 30));
+        QFile::setPermissions(site + "/thumbs", QFile::Permissions(0x5555));
+        const Run failing = RunCli({site, "thumbs"}, true);
+        QCOMPARE(failing.status, 1);
+        QVERIFY2(failing.out.contains("\n  FAILED to load cut.png\n") &&
+                     failing.out.contains("\n  FAILED to write thumb for new.jpg: Permission denied\n"),
+                 failing.out.constData());
     }
 };
 

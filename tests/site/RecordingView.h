@@ -1,7 +1,7 @@
 #pragma once
 // A SiteView for tests: holds the box texts and keeps every call, in order.
 
-#include "app/SiteView.h"
+#include "site/SiteView.h"
 
 #include <QStringList>
 

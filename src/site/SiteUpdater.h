@@ -1,8 +1,9 @@
 #pragma once
 // The site maintenance steps behind the main window's buttons and the command line:
-// scan, thumbnails, orientations.js, the pages' FILES blocks, and Run All.
+// scan, thumbnails, orientations.js, the pages' FILES blocks, and Run All. The updater owns
+// the imaging set-up the steps need and counts every failure where it happens.
 
-#include "app/SiteView.h"
+#include "site/SiteView.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +13,16 @@ class SiteUpdater {
 public:
     /// templateFolder holds index.html and slideshow.html for seeding missing pages.
     SiteUpdater(SiteView& view, QString templateFolder);
+    /// Stops the imaging layer, as ShutdownImaging does.
+    ~SiteUpdater();
+    SiteUpdater(const SiteUpdater&) = delete;
+    SiteUpdater& operator=(const SiteUpdater&) = delete;
+
+    /// The JPEG quality every thumbnail is written with.
+    static constexpr int ThumbQuality = 75;
+
+    /// Stops the EXIF layer if a step started it; the window calls this as it closes.
+    void ShutdownImaging();
 
     /// <exe folder>/templates, or <exe folder>/../share/quillfen/templates when installed.
     static QString DefaultTemplateFolder();
@@ -27,16 +38,9 @@ public:
     /// A fresh scan, then the three writing steps.
     void RunAll();
 
-    /// True for names ending in .jpg, .jpeg or .png that are not our own thumbnails.
-    static bool IsImageFile(const QString& name);
-    /// The thumbnail path of an image: folder/thumbs/_thumb_<base name>.jpg.
-    static QString ThumbPath(const QString& folder, const QString& imageName);
     static bool ThumbExists(const QString& folder, const QString& imageName);
     /// Drops one trailing "/", but never turns the root "/" into "".
     static QString StripTrailingBackslash(const QString& path);
-
-    /// A thumbnail box text as a whole number of pixels; 0 when it is not a number.
-    static int ThumbBoxSide(const QString& text);
 
     /// The generated block for the held image list, marker to marker.
     QByteArray BuildFilesBlock() const;
@@ -44,26 +48,30 @@ public:
     void SeedPageFromTemplate(const QString& pagePath, const QString& templatePath, const QString& pageName);
 
     enum class ReplaceResult { Updated, MarkersMissing, Failed };
-    /// Replaces the first marker span of the page with block; Failed has been logged.
+    /// Replaces the first marker span of the page with block; Failed has been logged and counted.
     ReplaceResult ReplaceFilesBlock(const QString& pagePath, const QByteArray& block);
 
     const QStringList& ImageFiles() const { return m_imageFiles; }
     qsizetype ImageCount() const { return m_imageFiles.size(); }
-    /// True once any scan of this updater found no folder or no image.
-    bool ScanFailed() const { return m_scanFailed; }
+    /// How many failures the steps of this updater have met: a failed scan, a photo that
+    /// failed, a page or script not read, written or seeded, markers not found.
+    int FailureCount() const { return m_failures; }
 
 private:
     bool EnsureImageList();
-    /// Logs why the scan found no list and remembers that a scan failed; returns false.
+    /// Logs why the scan found no list and counts it; returns false.
     bool FailScan(const QString& line);
-    /// Logs "FAILED to <action> <path>: <why>" for a page or script that could not be read or written.
-    void LogFileFailure(const QString& action, const QString& path, const QString& why);
+    /// Logs "<indent>FAILED to <action> <subject>[: <reason>]" and counts one failure.
+    void LogFailure(const QString& indent, const QString& action, const QString& subject,
+                    const QString& reason = QString());
     void ClearProgress();
-    /// Loads, scales and writes one thumbnail; logs and returns false on failure.
+    /// Creates the site's thumbs folder when it is missing; a failure is logged and counted.
+    void EnsureThumbsFolder(const QString& folder);
+    /// Loads, scales and writes one thumbnail; logs, counts and returns false on failure.
     bool MakeThumb(const QString& folder, const QString& imageName, int width, int height);
 
     SiteView& m_view;
     QString m_templateFolder;
     QStringList m_imageFiles; // sorted names of the last successful scan; empty = none held
-    bool m_scanFailed = false;
+    int m_failures = 0;
 };

@@ -1,9 +1,10 @@
 // The writing steps on real photos: thumbnails, orientations.js and Run All, with their
 // log lines, counters and progress.
 
-#include "PhotoFixtures.h"
 #include "SiteFixture.h"
+#include "app/PhotoFixtures.h"
 #include "imaging/Img.h"
+#include "site/SiteRules.h"
 
 #include <QDir>
 #include <QImage>
@@ -36,7 +37,6 @@ class TestSiteSteps : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Img::JpegQuality = 75; }
 
     void thumbBoxSide_data()
     {
@@ -55,7 +55,7 @@ private slots:
     void thumbBoxSide()
     {
         QFETCH(QString, text);
-        QTEST(SiteUpdater::ThumbBoxSide(text), "side");
+        QTEST(SiteRules::ThumbBoxSide(text), "side");
     }
 
     void thumbsOneUnreadableAmongFive()
@@ -125,8 +125,48 @@ private slots:
         Add(site, "a.jpg", Photo(40, 40));
         Add(site, "thumbs", "a file where the folder should be");
         site.updater.GenerateMissingThumbs();
-        QCOMPARE(site.view.log.mid(1), (QStringList{"Making thumb for: a", "  FAILED to write thumb for a.jpg",
+        QCOMPARE(
+            site.view.log.mid(1),
+            (QStringList{"FAILED to create " + site.Path("thumbs") + ": Not a directory", "Making thumb for: a",
+                         "  FAILED to write thumb for a.jpg: Not a directory", "0 thumbnail(s) generated, 1 failed."}));
+        QCOMPARE(site.updater.FailureCount(), 2);
+    }
+
+    // A photo whose header reads but whose data is damaged failed to load; it was not a write.
+    void thumbsDamagedDataIsALoadFailure_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray png = Photo(300, 200, "PNG");
+        QByteArray badCrc = png;
+        const qsizetype idat = badCrc.indexOf("IDAT");
+        badCrc[idat + 8] = char(badCrc[idat + 8] ^ 0x55); // a data byte: the chunk's CRC no longer fits
+        QTest::newRow("PNG cut in its pixel data") << png.left(idat + 40);
+        QTest::newRow("PNG with a bad data CRC") << badCrc;
+    }
+    void thumbsDamagedDataIsALoadFailure()
+    {
+        QFETCH(QByteArray, bytes);
+        Site site;
+        Add(site, "cut.png", bytes);
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.view.log.mid(1), (QStringList{"Making thumb for: cut", "  FAILED to load cut.png",
                                                     "0 thumbnail(s) generated, 1 failed."}));
+        QVERIFY(!QFile::exists(site.Path("thumbs/_thumb_cut.jpg")));
+        QCOMPARE(site.updater.FailureCount(), 1);
+    }
+
+    // Control characters in a name cannot start a new log or list line.
+    void namesAreOneLineEach()
+    {
+        Site site;
+        Add(site, "two\nlines\x1b.jpg", Photo(8, 8));
+        Add(site, "ok\n  FAILED to load ok.jpg", Photo(8, 8));
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.view.list,
+                 (QStringList{"ok\\n  FAILED to load ok.jpg   [NO THUMB]", "two\\nlines\\x1b.jpg   [NO THUMB]"}));
+        QCOMPARE(site.view.log.mid(1, 2),
+                 (QStringList{"Making thumb for: ok\\n  FAILED to load ok", "Making thumb for: two\\nlines\\x1b"}));
+        QCOMPARE(site.updater.FailureCount(), 0);
     }
 
     void orientationsFileBytes()
@@ -187,6 +227,7 @@ private slots:
         site.view.folder = site.root.filePath("nowhere");
         site.updater.RunAll();
         QCOMPARE(site.view.log, QStringList{"Folder not found: " + site.root.filePath("nowhere")});
+        QCOMPARE(site.updater.FailureCount(), 1);
     }
 
     void runAllTwoMissingThumbsNoSlideshow()
@@ -204,6 +245,7 @@ private slots:
                               "index.html FILES array updated.", site.Path("slideshow.html") + " not found.",
                               "FAILED to update slideshow.html - FILES:BEGIN/END markers not found. See README.",
                               "----- Run All complete -----"}));
+        QCOMPARE(site.updater.FailureCount(), 1);
     }
 
     void runAllUpToDateAndRepeatable()
@@ -223,6 +265,7 @@ private slots:
                               "slideshow.html FILES array updated.", "----- Run All complete -----"}));
         QCOMPARE(ReadBytes(site.Path("index.html")), index);
         QCOMPARE(ReadBytes(site.Path("thumbs/_thumb_a.jpg")), thumb);
+        QCOMPARE(site.updater.FailureCount(), 0);
     }
 };
 

@@ -2,16 +2,13 @@
 // The command line's face of the site steps: log lines to standard output, progress as
 // one updating line on standard error when that is a terminal.
 
-#include "app/SiteView.h"
+#include "site/SiteView.h"
 
 class CliView : public SiteView {
 public:
     CliView(QString folder, QString widthText, QString heightText);
     /// Clears a progress line still on the terminal.
     ~CliView() override;
-
-    /// True once a log line contained "FAILED".
-    bool SawFailure() const { return m_sawFailure; }
 
     QString FolderText() const override { return m_folder; }
     void SetFolderText(const QString& text) override { m_folder = text; }
@@ -31,7 +28,6 @@ private:
 
     QString m_folder, m_width, m_height;
     QString m_message, m_count, m_caption;
-    bool m_sawFailure = false;
     bool m_progressShown = false;
     const bool m_stderrIsTerminal;
 };

@@ -1,0 +1,79 @@
+#pragma once
+// The site's rules as plain functions of text: which names are photos, where a photo's
+// thumbnail lives, how a box text becomes a side, the FILES block and its place in a page,
+// the orientations.js text, and how a name is shown in a log line. No view, no disk.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace SiteRules {
+
+/// The EXIF orientation of a stored picture: how its rows and columns lie against the
+/// scene. Each picture shows how the file stores a scene holding an upright "F":
+///
+///   1 Upright     2 Mirrored    3 Rotated180  4 Flipped
+///   888888        888888            88        88
+///   88                88            88        88
+///   8888            8888          8888        8888
+///   88                88            88        88
+///   88                88        888888        888888
+///
+///   5 Transposed  6 Rotated90   7 Transversed 8 Rotated270
+///   8888888888    88                    88    8888888888
+///   88  88        88  88            88  88        88  88
+///   88            8888888888    8888888888            88
+///
+/// A viewer turns Rotated90 a quarter turn clockwise to show it upright, Rotated270 a
+/// quarter turn counter-clockwise. Only the three pure rotations get the pages' CSS rotation.
+enum class Orientation {
+    Upright = 1,
+    Mirrored = 2,
+    Rotated180 = 3,
+    Flipped = 4,
+    Transposed = 5,
+    Rotated90 = 6,
+    Transversed = 7,
+    Rotated270 = 8,
+};
+
+/// A photo's orientation from the EXIF value; anything outside 1..8 is Upright.
+Orientation OrientationFromExif(int value);
+
+/// True for the orientations the pages turn with CSS: Rotated180, Rotated90, Rotated270.
+bool NeedsRotation(Orientation orientation);
+
+/// One photo of orientations.js: its name and how it lies.
+struct OrientedPhoto {
+    QString Name;
+    Orientation Value;
+};
+
+/// True for names ending in .jpg, .jpeg or .png (any case) that are not our own thumbnails
+/// ("_thumb_") or scratch files ("_scratch_").
+bool IsImageFile(const QString& name);
+
+/// The thumbnail path of a photo: folder/thumbs/_thumb_<base name>.jpg.
+QString ThumbPath(const QString& folder, const QString& imageName);
+
+/// A thumbnail box text as a whole number of pixels; 0 when it is not a number.
+int ThumbBoxSide(const QString& text);
+
+/// The generated FILES block for names, begin marker to end marker, CR LF inside.
+QByteArray BuildFilesBlock(const QStringList& names);
+
+/// The page with its first marker span replaced by block; nullopt when a marker is missing
+/// or the first end marker comes before the first begin marker. Every other byte stays.
+std::optional<QByteArray> SpliceFilesBlock(const QByteArray& page, const QByteArray& block);
+
+/// The whole orientations.js text for the photos in list order (only rotated ones are listed).
+QByteArray BuildOrientationsScript(const QList<OrientedPhoto>& photos);
+
+/// A name or path as one log line shows it: control characters and line separators escaped
+/// (\n, \t, \x1b, \u2028), everything else as it is, so one name is always one line.
+QString LogSafe(const QString& text);
+
+} // namespace SiteRules
