@@ -8,33 +8,46 @@
 #include <cstdint>
 #include <vector>
 
+/// The scale Num / Denom (at most 1) a picture arrives at, as a JPEG decoder's DCT scaling gives
+/// it: each source pixel stands for Denom / Num pixels of the full picture, except the last
+/// column and row, which stand only for what is left of the full width and height.
+struct SourceScale {
+    int Num = 1;
+    int Denom = 1;
+};
+
 class AreaAverager {
 public:
-    /// Averages a srcWidth x srcHeight picture into target, which must be no larger.
-    AreaAverager(int srcWidth, int srcHeight, const PixelTarget& target);
+    /// Averages a fullWidth x fullHeight picture, arriving at scale, into target. The target may
+    /// hold no more pixels than the full picture at that scale: fullWidth * Num >= Width * Denom.
+    AreaAverager(int fullWidth, int fullHeight, const PixelTarget& target, SourceScale scale = {});
+
+    /// The source (scaled) picture's width: the full width times the scale, rounded up.
+    int SourceWidth() const { return int(m_columns.size()); }
 
     /// Adds count BGR pixels of source row y, at columns xStart, xStart + xStep, ...
     void AddPixels(int y, int xStart, int xStep, int count, const std::uint8_t* bgr);
     /// Adds a whole source row of BGR pixels.
-    void AddRow(int y, const std::uint8_t* bgr) { AddPixels(y, 0, 1, m_srcWidth, bgr); }
+    void AddRow(int y, const std::uint8_t* bgr) { AddPixels(y, 0, 1, SourceWidth(), bgr); }
     /// Writes the rows still open; source pixels that never came count as black.
     void Finish();
 
 private:
-    // How one source pixel splits over target pixels: Weight units go to First and the rest of
-    // the unit count (the target length) to First + 1. Integer units keep the sums exact.
+    // How one source pixel splits over target pixels: Weight units go to First and Rest units
+    // (often none) to First + 1. Integer units keep the sums exact.
     struct Share {
         int First;
-        std::int64_t Weight;
+        std::uint32_t Weight;
+        std::uint32_t Rest;
     };
-    static std::vector<Share> Shares(int srcLength, int dstLength);
+    static std::vector<Share> Shares(int fullLength, int dstLength, SourceScale scale);
     void AddToRow(int row, std::int64_t weight, int sourcePixels);
     void WriteRow(int row);
 
-    int m_srcWidth;
     PixelTarget m_target;
     std::vector<Share> m_columns;                  // per source column
     std::vector<Share> m_rows;                     // per source row
+    std::int64_t m_unitsPerPixel;                  // weight units every target pixel gathers in all
     std::vector<std::uint32_t> m_line;             // one source row, summed per target column
     std::vector<std::vector<std::int64_t>> m_sums; // per target row while it is open
     std::vector<std::int64_t> m_pending;           // per target row: source pixels still to come; -1 once written

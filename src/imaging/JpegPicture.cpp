@@ -42,7 +42,8 @@ unsigned char InkToLight(unsigned ink, unsigned black, bool inverted)
     return (unsigned char)((lightIn * lightInBlack + 127) / 255);
 }
 
-// The smallest DCT scale whose output still covers width x height.
+// The smallest DCT scale that still gives at least one decoded pixel per target pixel over the
+// true width and height, so no decoded pixel is wider than a target pixel.
 tjscalingfactor ScaleCovering(int fullWidth, int fullHeight, int width, int height)
 {
     int count = 0;
@@ -51,7 +52,7 @@ tjscalingfactor ScaleCovering(int fullWidth, int fullHeight, int width, int heig
     for (int i = 0; i < count; ++i) {
         const tjscalingfactor f = factors[i];
         const bool shrinks = f.num <= f.denom && f.num * best.denom < best.num * f.denom;
-        if (shrinks && TJSCALED(fullWidth, f) >= width && TJSCALED(fullHeight, f) >= height)
+        if (shrinks && fullWidth * f.num >= width * f.denom && fullHeight * f.num >= height * f.denom)
             best = f;
     }
     return best;
@@ -118,7 +119,7 @@ bool JpegPicture::DrawScaled(const PixelTarget& target)
                       TJFLAG_LIMITSCANS) != 0 &&
         tjGetErrorCode(m_decoder) == TJERR_FATAL)
         return false;
-    AreaAverager averager(width, height, target);
+    AreaAverager averager(m_width, m_height, target, {scale.num, scale.denom});
     AddRowsTo(averager, pixels.data(), width, height);
     averager.Finish();
     return true;
