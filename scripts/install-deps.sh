@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libturbojpeg0-dev libpng-dev libexiv2-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libexiv2-dev
   xvfb xauth chromium fonts-dejavu-core
 )
 # Node.js and npm drive the page tests; a node and npm already on the machine are kept.

@@ -7,12 +7,17 @@
 namespace DecoderLimits {
 
 /// Pixels in one picture: 300 million, well above today's largest camera sensors (100 MP
-/// medium format, 200 MP phone modes). A progressive JPEG keeps all its coefficients while it
-/// decodes (up to 6 bytes a pixel), so this also bounds that to under 2 GB.
+/// medium format, 200 MP phone modes).
 constexpr std::int64_t MaxPixels = 300'000'000;
 
-/// Bytes of a JPEG file, which is read whole: 512 MiB, beyond any photograph within MaxPixels.
-constexpr std::int64_t MaxJpegFileBytes = std::int64_t(512) << 20;
+/// Memory the JPEG decoder may hold for one picture, whatever size the file claims: 256 MiB.
+/// A progressive or multi-scan JPEG keeps all its coefficients while it decodes (2 to 6 bytes
+/// a pixel), so such files fit up to about 40 MP (4:4:4) or 85 MP (4:2:0); larger ones fail.
+constexpr long MemoryBudgetBytes = 256L << 20;
+
+/// Scans in one progressive JPEG: each passes over the whole picture again. Encoders write
+/// about ten; 500 is the bound libjpeg-turbo's own tools use.
+constexpr int MaxJpegScans = 500;
 
 /// Width or height of a PNG, so one decoded row stays small (8 MB at 16-bit RGBA).
 constexpr std::uint32_t MaxPngSide = 1'000'000;

@@ -1,39 +1,15 @@
-// JpegPicture: header checks, DCT-scale choice, CMYK conversion and the scaled decode.
+// JpegPicture: DCT-scale choice, CMYK conversion and the scaled decode.
 
 #include "imaging/JpegPicture.h"
 
 #include "imaging/AreaAverager.h"
-#include "imaging/DecoderLimits.h"
+#include "imaging/JpegReader.h"
 
 #include <turbojpeg.h>
 
-#include <cstring>
 #include <vector>
 
 namespace {
-// Finds an Adobe APP14 segment among the markers before the first scan. Adobe applications
-// store CMYK inverted (0 = full ink) and mark the file so; other writers store it plainly.
-bool HasAdobeMarker(const QByteArray& bytes)
-{
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    qsizetype i = 2;
-    while (i + 4 <= size && data[i] == 0xFF) {
-        const unsigned char marker = data[i + 1];
-        if (marker == 0xFF) { // fill byte
-            ++i;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9) // start of scan, end of image
-            return false;
-        const qsizetype length = (data[i + 2] << 8) | data[i + 3];
-        if (marker == 0xEE && length >= 7 && i + 9 <= size && std::memcmp(data + i + 4, "Adobe", 5) == 0)
-            return true;
-        i += 2 + length;
-    }
-    return false;
-}
-
 // The light one ink and black leave on paper, from the bytes as the file stores them.
 unsigned char InkToLight(unsigned ink, unsigned black, bool inverted)
 {
@@ -58,50 +34,41 @@ tjscalingfactor ScaleCovering(int fullWidth, int fullHeight, int width, int heig
     return best;
 }
 
-// TurboJPEG 2.1 reads the whole header but then refuses sampling factors it has no name for
-// (subsampling -1), which it decodes all the same; only that complaint is overlooked.
-bool ReadHeader(tjhandle decoder, const QByteArray& bytes, int& width, int& height, int& colorspace)
-{
-    int subsampling = TJSAMP_444;
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const int rc =
-        tjDecompressHeader3(decoder, data, (unsigned long)bytes.size(), &width, &height, &subsampling, &colorspace);
-    return rc == 0 || (subsampling == -1 && colorspace >= 0 && width >= 1 && height >= 1);
-}
-
-bool IsCmyk(int colorspace)
-{
-    return colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-}
 } // namespace
 
-JpegPicture::JpegPicture(void* decoder, QByteArray bytes, int width, int height, int colorspace)
-    : m_decoder(decoder), m_bytes(std::move(bytes)), m_width(width), m_height(height), m_colorspace(colorspace),
-      m_adobeInverted(IsCmyk(colorspace) && HasAdobeMarker(m_bytes))
+JpegPicture::JpegPicture(std::FILE* file, QByteArray bytes, int width, int height, bool cmyk, bool adobe)
+    : m_file(file), m_bytes(std::move(bytes)), m_width(width), m_height(height), m_cmyk(cmyk),
+      m_adobeInverted(cmyk && adobe)
 {
 }
 
 JpegPicture::~JpegPicture()
 {
-    tjDestroy(m_decoder);
+    std::fclose(m_file);
+}
+
+std::unique_ptr<JpegPicture> JpegPicture::FromFile(std::FILE* file)
+{
+    return file ? FromFileHolding(file, QByteArray()) : nullptr;
 }
 
 std::unique_ptr<JpegPicture> JpegPicture::FromBytes(QByteArray bytes)
 {
-    tjhandle decoder = tjInitDecompress();
-    int width = 0, height = 0, colorspace = 0;
-    if (!decoder || !ReadHeader(decoder, bytes, width, height, colorspace) ||
-        !DecoderLimits::PictureSizeAllowed(width, height)) { // TurboJPEG 2.1 sets no pixel limit of its own
-        if (decoder)
-            tjDestroy(decoder);
+    if (bytes.isEmpty()) // fmemopen refuses an empty buffer, and it holds no JPEG anyway
         return nullptr;
-    }
-    return std::unique_ptr<JpegPicture>(new JpegPicture(decoder, std::move(bytes), width, height, colorspace));
+    std::FILE* file = ::fmemopen(bytes.data(), std::size_t(bytes.size()), "rb");
+    return file ? FromFileHolding(file, std::move(bytes)) : nullptr;
 }
 
-int JpegPicture::PixelFormat() const
+std::unique_ptr<JpegPicture> JpegPicture::FromFileHolding(std::FILE* file, QByteArray bytes)
 {
-    return IsCmyk(m_colorspace) ? TJPF_CMYK : TJPF_BGR;
+    JpegReader reader(file);
+    if (!reader.ReadHeader()) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return std::unique_ptr<JpegPicture>(new JpegPicture(file, std::move(bytes), reader.Width(), reader.Height(),
+                                                        reader.IsCmyk(), reader.SawAdobeMarker()));
 }
 
 bool JpegPicture::DrawScaled(const PixelTarget& target)
@@ -109,15 +76,17 @@ bool JpegPicture::DrawScaled(const PixelTarget& target)
     if (target.Width > m_width || target.Height > m_height || target.Width < 1 || target.Height < 1)
         return false;
     const tjscalingfactor scale = ScaleCovering(m_width, m_height, target.Width, target.Height);
-    const int width = TJSCALED(m_width, scale);
-    const int height = TJSCALED(m_height, scale);
-    const int pixelFormat = PixelFormat();
-    std::vector<unsigned char> pixels(std::size_t(width) * std::size_t(height) * std::size_t(tjPixelSize[pixelFormat]));
-    // A warning (data cut short or damaged) still leaves what could be decoded, as browsers show it.
-    const auto* data = reinterpret_cast<const unsigned char*>(m_bytes.constData());
-    if (tjDecompress2(m_decoder, data, (unsigned long)m_bytes.size(), pixels.data(), width, 0, height, pixelFormat,
-                      TJFLAG_LIMITSCANS) != 0 &&
-        tjGetErrorCode(m_decoder) == TJERR_FATAL)
+    if (std::fseek(m_file, 0, SEEK_SET) != 0)
+        return false;
+    JpegReader reader(m_file);
+    if (!reader.ReadHeader() || reader.Width() != m_width || reader.Height() != m_height ||
+        !reader.Start(scale.num, scale.denom))
+        return false;
+    const int width = reader.OutputWidth();
+    const int height = reader.OutputHeight();
+    const std::size_t rowBytes = std::size_t(width) * (m_cmyk ? 4 : 3);
+    std::vector<unsigned char> pixels(rowBytes * std::size_t(height));
+    if (!reader.ReadRows(pixels.data(), rowBytes))
         return false;
     AreaAverager averager(m_width, m_height, target, {scale.num, scale.denom});
     AddRowsTo(averager, pixels.data(), width, height);
@@ -127,7 +96,7 @@ bool JpegPicture::DrawScaled(const PixelTarget& target)
 
 void JpegPicture::AddRowsTo(AreaAverager& averager, const unsigned char* pixels, int width, int height) const
 {
-    if (!IsCmyk(m_colorspace)) {
+    if (!m_cmyk) {
         for (int y = 0; y < height; ++y)
             averager.AddRow(y, pixels + std::size_t(y) * std::size_t(width) * 3);
         return;

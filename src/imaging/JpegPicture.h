@@ -1,18 +1,22 @@
 #pragma once
-// A JPEG photograph decoded with TurboJPEG: baseline, progressive, arithmetic-coded, grayscale,
-// RGB, CMYK and YCCK, at the smallest DCT scale that still covers the target.
+// A JPEG photograph decoded with libjpeg: baseline, progressive, arithmetic-coded, grayscale,
+// RGB, CMYK and YCCK, at the smallest DCT scale that still covers the target, read from its
+// file as the decode needs it.
 
 #include "imaging/LoadedPicture.h"
 
 #include <QByteArray>
 
+#include <cstdio>
 #include <memory>
 
 class AreaAverager;
 
 class JpegPicture : public LoadedPicture {
 public:
-    /// Reads the header of the JPEG held in bytes; null when it is no JPEG we decode.
+    /// Takes the open file and reads its header; null (file closed) when it is no JPEG we decode.
+    static std::unique_ptr<JpegPicture> FromFile(std::FILE* file);
+    /// The same for a JPEG held in memory.
     static std::unique_ptr<JpegPicture> FromBytes(QByteArray bytes);
     ~JpegPicture() override;
 
@@ -22,14 +26,14 @@ public:
     bool DrawScaled(const PixelTarget& target) override;
 
 private:
-    JpegPicture(void* decoder, QByteArray bytes, int width, int height, int colorspace);
-    int PixelFormat() const;
+    static std::unique_ptr<JpegPicture> FromFileHolding(std::FILE* file, QByteArray bytes);
+    JpegPicture(std::FILE* file, QByteArray bytes, int width, int height, bool cmyk, bool adobe);
     void AddRowsTo(AreaAverager& averager, const unsigned char* pixels, int width, int height) const;
 
-    void* m_decoder; // tjhandle
-    QByteArray m_bytes;
+    std::FILE* m_file;
+    QByteArray m_bytes; // what m_file reads when the JPEG came from memory
     int m_width;
     int m_height;
-    int m_colorspace;     // TJCS_*
+    bool m_cmyk;
     bool m_adobeInverted; // CMYK stored inverted, as Adobe applications write it
 };

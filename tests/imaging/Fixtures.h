@@ -29,6 +29,15 @@ QByteArray Jpeg(int width, int height, const PixelFn& pixel, int subsampling, in
 /// A YCCK JPEG with an Adobe marker, from inverted CMYK (255 = no ink), as Adobe writes them.
 QByteArray AdobeCmykJpeg(int width, int height, const PixelFn& pixel);
 
+struct JpegLayout {
+    int ColorSpace = 3;            // J_COLOR_SPACE stored: JCS_GRAYSCALE, JCS_YCbCr, JCS_CMYK or JCS_YCCK
+    bool AdobeMarker = true;       // an APP14 Adobe segment (libjpeg writes one for CMYK and YCCK)
+    bool ScanPerComponent = false; // sequential, one scan per component instead of one in all
+    bool Progressive = false;
+};
+/// A JPEG written with libjpeg's own API; CMYK and YCCK from inverted inks (255 = no ink).
+QByteArray LibjpegJpeg(int width, int height, const PixelFn& pixel, const JpegLayout& layout);
+
 struct PngLayout {
     int ColorType; // PNG_COLOR_TYPE_*
     int BitDepth;  // 1..16 as the colour type allows
@@ -44,6 +53,8 @@ QByteArray TiffWithEntry(bool bigEndian, std::uint16_t tag, std::uint16_t type, 
 /// The JPEG with an APP1 "Exif" segment holding tiff inserted after its start marker.
 QByteArray WithExif(const QByteArray& jpeg, const QByteArray& tiff);
 
+/// Where the JPEG's frame header (any SOFn marker) starts; -1 when there is none before a scan.
+qsizetype FindJpegFrameHeader(const QByteArray& jpeg);
 /// The JPEG with the size in its frame header changed (the data is left as it is).
 QByteArray WithJpegSize(QByteArray jpeg, int width, int height);
 /// The PNG with the size in its header changed, checksum kept valid.

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <jpeglib.h>
 #include <png.h>
 #include <turbojpeg.h>
 
@@ -297,6 +298,30 @@ private slots:
         QCOMPARE(Img::LoadedBitmap->Width(), 20000);
         const QByteArray png = QuadrantPng(PNG_COLOR_TYPE_RGB, 8);
         QVERIFY(Img::LoadImageFile(Write(QStringLiteral("big.png"), Fixtures::WithPngSize(png, 1000000, 300))));
+    }
+
+    // Memory stays within the decoder's budget whatever size a file claims: a progressive or
+    // multi-scan file keeps every coefficient, so one too big for the budget fails to draw.
+    void decodesWithinTheMemoryBudget_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("drawn");
+        const Fixtures::PixelFn pixel = Quadrants(16, 16);
+        const QByteArray progressive = Fixtures::Jpeg(16, 16, pixel, TJSAMP_420, TJFLAG_PROGRESSIVE);
+        const QByteArray scanPerComponent = Fixtures::LibjpegJpeg(16, 16, pixel, {JCS_YCbCr, false, true, false});
+        const QByteArray baseline = Fixtures::Jpeg(16, 16, pixel, TJSAMP_420);
+        QTest::newRow("progressive 17320 square") << Fixtures::WithJpegSize(progressive, 17320, 17320) << false;
+        QTest::newRow("scan per component 17320 square")
+            << Fixtures::WithJpegSize(scanPerComponent, 17320, 17320) << false;
+        QTest::newRow("progressive 8000 x 6000") << Fixtures::WithJpegSize(progressive, 8000, 6000) << true;
+        QTest::newRow("baseline 17320 square") << Fixtures::WithJpegSize(baseline, 17320, 17320) << true;
+    }
+    void decodesWithinTheMemoryBudget()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, drawn);
+        QVERIFY(Img::LoadImageFile(Write(QStringLiteral("claims.jpg"), bytes)));
+        QCOMPARE(Img::ResizeToFit(200, 200), drawn);
     }
 
     void refusesMissingFilesAndFolders()

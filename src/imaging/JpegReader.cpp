@@ -1,0 +1,143 @@
+// JpegReader: libjpeg set-up with the memory budget and the scan limit, silenced warnings, and
+// error exits by longjmp into functions that hold no C++ object.
+
+#include "imaging/JpegReader.h"
+
+#include "imaging/DecoderLimits.h"
+
+#include <vector>
+
+// Reads the file straight into a large buffer (libjpeg's stdio source copies 4 KiB at a
+// time) and seeks over skipped segments instead of reading them.
+struct JpegReader::FileSource {
+    jpeg_source_mgr Manager;
+    std::FILE* File;
+    JOCTET Buffer[64 * 1024];
+};
+
+namespace {
+[[noreturn]] void OnJpegError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegReader::ErrorExit*>(info->err)->Jump, 1);
+}
+
+// Damaged data is reported as warnings while the decode goes on; nothing is printed.
+void OnJpegMessage(j_common_ptr) {}
+
+// Each scan of a progressive file passes over every coefficient again, so their number bounds
+// the time a small file can take.
+void OnJpegProgress(j_common_ptr info)
+{
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > DecoderLimits::MaxJpegScans)
+        OnJpegError(info);
+}
+
+void OnSourceStart(j_decompress_ptr) {}
+void OnSourceEnd(j_decompress_ptr) {}
+
+boolean OnFillBuffer(j_decompress_ptr info)
+{
+    auto* source = reinterpret_cast<JpegReader::FileSource*>(info->src);
+    std::size_t read = std::fread(source->Buffer, 1, sizeof source->Buffer, source->File);
+    if (read == 0) { // cut short: an end marker lets libjpeg finish with what it has
+        source->Buffer[0] = 0xFF;
+        source->Buffer[1] = JPEG_EOI;
+        read = 2;
+    }
+    source->Manager.next_input_byte = source->Buffer;
+    source->Manager.bytes_in_buffer = read;
+    return TRUE;
+}
+
+void OnSkip(j_decompress_ptr info, long count)
+{
+    auto* source = reinterpret_cast<JpegReader::FileSource*>(info->src);
+    if (count <= 0)
+        return;
+    if (std::size_t(count) <= source->Manager.bytes_in_buffer) {
+        source->Manager.next_input_byte += count;
+        source->Manager.bytes_in_buffer -= std::size_t(count);
+        return;
+    }
+    std::fseek(source->File, count - long(source->Manager.bytes_in_buffer), SEEK_CUR);
+    source->Manager.bytes_in_buffer = 0; // the next read fills from the new position
+}
+
+bool GuardedReadHeader(j_decompress_ptr info, JpegReader::ErrorExit& error)
+{
+    if (setjmp(error.Jump))
+        return false;
+    return jpeg_read_header(info, TRUE) == JPEG_HEADER_OK;
+}
+
+bool GuardedStart(j_decompress_ptr info, JpegReader::ErrorExit& error)
+{
+    if (setjmp(error.Jump))
+        return false;
+    return jpeg_start_decompress(info) == TRUE;
+}
+
+bool GuardedReadRows(j_decompress_ptr info, JpegReader::ErrorExit& error, JSAMPROW* rows)
+{
+    if (setjmp(error.Jump))
+        return false;
+    while (info->output_scanline < info->output_height) {
+        const JDIMENSION done = info->output_scanline;
+        if (jpeg_read_scanlines(info, rows + done, info->output_height - done) == 0)
+            return false;
+    }
+    return true;
+}
+
+bool GuardedCreate(j_decompress_ptr info, JpegReader::ErrorExit& error)
+{
+    if (setjmp(error.Jump))
+        return false;
+    jpeg_create_decompress(info);
+    return true;
+}
+} // namespace
+
+JpegReader::JpegReader(std::FILE* file)
+{
+    m_info.err = jpeg_std_error(&m_error.Manager);
+    m_error.Manager.error_exit = OnJpegError;
+    m_error.Manager.output_message = OnJpegMessage;
+    if (!GuardedCreate(&m_info, m_error))
+        return;
+    // libjpeg has no backing store here, so a coefficient buffer beyond this fails the start.
+    m_info.mem->max_memory_to_use = DecoderLimits::MemoryBudgetBytes;
+    m_progress.progress_monitor = OnJpegProgress;
+    m_info.progress = &m_progress;
+    m_source = std::make_unique<FileSource>();
+    m_source->File = file;
+    m_source->Manager = {nullptr, 0, OnSourceStart, OnFillBuffer, OnSkip, jpeg_resync_to_restart, OnSourceEnd};
+    m_info.src = &m_source->Manager;
+}
+
+JpegReader::~JpegReader()
+{
+    jpeg_destroy_decompress(&m_info);
+}
+
+bool JpegReader::ReadHeader()
+{
+    return m_info.mem && GuardedReadHeader(&m_info, m_error) &&
+           DecoderLimits::PictureSizeAllowed(m_info.image_width, m_info.image_height);
+}
+
+bool JpegReader::Start(int scaleNum, int scaleDenom)
+{
+    m_info.scale_num = unsigned(scaleNum);
+    m_info.scale_denom = unsigned(scaleDenom);
+    m_info.out_color_space = IsCmyk() ? JCS_CMYK : JCS_EXT_BGR;
+    return GuardedStart(&m_info, m_error);
+}
+
+bool JpegReader::ReadRows(unsigned char* pixels, std::size_t rowBytes)
+{
+    std::vector<JSAMPROW> rows(m_info.output_height);
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = pixels + y * rowBytes;
+    return GuardedReadRows(&m_info, m_error, rows.data());
+}

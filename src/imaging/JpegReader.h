@@ -1,0 +1,50 @@
+#pragma once
+// One libjpeg read of a JPEG file, held to the memory budget and the scan limit before
+// anything is allocated, with libjpeg's error exits caught so a damaged file fails cleanly.
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+
+#include <jpeglib.h>
+
+class JpegReader {
+public:
+    /// Reads from the file's current position; the file stays open and owned by the caller.
+    explicit JpegReader(std::FILE* file);
+    ~JpegReader();
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+
+    /// Reads the markers up to the first scan; false when it is no JPEG we decode.
+    bool ReadHeader();
+    int Width() const { return int(m_info.image_width); }
+    int Height() const { return int(m_info.image_height); }
+    /// True for four-channel files (CMYK, or YCCK which libjpeg turns into CMYK).
+    bool IsCmyk() const { return m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK; }
+    /// True when an Adobe APP14 segment came before the first scan.
+    bool SawAdobeMarker() const { return m_info.saw_Adobe_marker == TRUE; }
+
+    /// Starts decoding at num/8 of the full size, to BGR or to CMYK when IsCmyk. A progressive
+    /// or multi-scan file is read whole here, into coefficients that must fit the budget.
+    bool Start(int scaleNum, int scaleDenom);
+    int OutputWidth() const { return int(m_info.output_width); }
+    int OutputHeight() const { return int(m_info.output_height); }
+    /// Decodes every output row into pixels, rows rowBytes apart; data cut short leaves
+    /// what could be decoded, the way browsers show it.
+    bool ReadRows(unsigned char* pixels, std::size_t rowBytes);
+
+    /// libjpeg's error manager with the jump back into the guarded call.
+    struct ErrorExit {
+        jpeg_error_mgr Manager;
+        std::jmp_buf Jump;
+    };
+
+    struct FileSource; // libjpeg's data source over the file
+
+private:
+    std::unique_ptr<FileSource> m_source;
+    jpeg_decompress_struct m_info{};
+    ErrorExit m_error{};
+    jpeg_progress_mgr m_progress{};
+};
