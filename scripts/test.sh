@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the optimised and the sanitizer builds, and runs every
-# test in both.
-set -euo pipefail
+# Installs what is missing, checks the formatting, builds the optimised and the sanitizer
+# builds, and runs every test in both. Every check runs even after one failed; the exit status
+# is 1 when any of them failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh || exit 1
+# The compiler's and the tools' scratch files stay in the build folder too.
+export TMPDIR="$PWD/build/tmp"
+mkdir -p "$TMPDIR"
+failed=()
+echo "== format"
+bash scripts/check-format.sh || failed+=("format")
 for preset in release asan; do
   echo "== $preset build"
-  bash scripts/build.sh "$preset"
+  if ! bash scripts/build.sh "$preset"; then
+    failed+=("$preset build")
+    continue
+  fi
   echo "== $preset tests"
-  ctest --preset "$preset"
+  ctest --preset "$preset" || failed+=("$preset tests")
 done
+if [ ${#failed[@]} -gt 0 ]; then
+  printf '== FAILED: %s\n' "${failed[@]}"
+  exit 1
+fi

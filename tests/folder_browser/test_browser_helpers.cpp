@@ -27,6 +27,18 @@ ShellWindow Explorer(const std::optional<QString>& folder)
 {
     return ShellWindow{QStringLiteral("C:/Windows/explorer.exe"), true, folder};
 }
+
+// Whether the kernel lists "/" itself as a mount point (it does not in a chroot of a plain folder).
+bool RootIsAMountPoint()
+{
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : mounts.readAll().split('\n'))
+        if (line.split(' ').value(4) == "/")
+            return true;
+    return false;
+}
 } // namespace
 
 class TestBrowserHelpers : public QObject {
@@ -203,6 +215,8 @@ private slots:
 
     void MountedRootsStartAtTheRoot()
     {
+        if (!RootIsAMountPoint())
+            QSKIP("\"/\" is not a mount point here (a chroot?), so no volume can start at it");
         QCOMPARE(Volumes::MountedRoots().value(0), QStringLiteral("/"));
         Volumes::SetRootsForTests({QStringLiteral("/"), QStringLiteral("/x")});
         QCOMPARE(Volumes::MountedRoots(), QStringList({QStringLiteral("/"), QStringLiteral("/x")}));

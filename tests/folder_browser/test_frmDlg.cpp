@@ -4,6 +4,7 @@
 #include "TestHome.h"
 
 #include "folder_browser/DirListBox.h"
+#include "folder_browser/RecentFolders.h"
 #include "folder_browser/frmDlg.h"
 #include "platform/InputBox.h"
 #include "platform/MessageBox.h"
@@ -87,6 +88,15 @@ QString Browse(frmDlg& browser, const QString& initDir, const Act& act, int spec
 QString Select(frmDlg& browser, const QString& folder)
 {
     return Browse(browser, folder, [](QDialog& window) { Click(window, "Command1"); });
+}
+
+// The History menu's captions of paths (long test folders are shortened like any other).
+QStringList Captions(const QStringList& paths)
+{
+    QStringList captions;
+    for (const QString& path : paths)
+        captions << RecentFolders::AbbreviatedPathForDisplay(path);
+    return captions;
 }
 
 // What a popup menu offered.
@@ -552,7 +562,7 @@ private slots:
         frmDlg nextRun;
         Browse(nextRun, m_c, [&](QDialog& window) {
             const Popup popup = AnswerPopup([&] { Click(window, "cmdHistory"); }, 1);
-            QCOMPARE(popup.Texts, QStringList({m_b, m_a}));
+            QCOMPARE(popup.Texts, Captions({m_b, m_a}));
             QCOMPARE(PathBox(window), m_a);
             QCOMPARE(ListPath(window), m_a);
         });
@@ -575,7 +585,7 @@ private slots:
         Select(*m_browser, m_c);
         QDir(m_b).removeRecursively();
         Browse(*m_browser, m_a, [&](QDialog& window) {
-            QCOMPARE(AnswerPopup([&] { Click(window, "cmdHistory"); }, -1).Texts, QStringList({m_a}));
+            QCOMPARE(AnswerPopup([&] { Click(window, "cmdHistory"); }, -1).Texts, Captions({m_a}));
         });
         QCOMPARE(TestHome::Stored("orvane", "recents"), m_c + QStringLiteral(",,") + m_a + QStringLiteral(",,,,,,,,"));
         Select(*m_browser, m_c);
@@ -589,7 +599,7 @@ private slots:
             fields << m_home->MakeFolder(QStringLiteral("r%1").arg(i));
         SettingsStore::SaveSetting("Orvane", "frmDlg", "Recents", fields.join(u','));
         Browse(*m_browser, m_a, [&](QDialog& window) {
-            QCOMPARE(AnswerPopup([&] { Click(window, "cmdHistory"); }, -1).Texts, fields.mid(1, 9));
+            QCOMPARE(AnswerPopup([&] { Click(window, "cmdHistory"); }, -1).Texts, Captions(fields.mid(1, 9)));
         });
     }
 

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the page test's npm packages (package-lock.json in SOURCE) into TARGET, once: a
+# TARGET that holds a finished install is kept, so only a changed lock file (which names a new
+# TARGET) installs again. Packages come from npm's cache in CACHE first, the registry after.
+#
+# install-packages.sh NPM SOURCE TARGET CACHE
+set -euo pipefail
+npm=$1 source=$2 target=$3 cache=$4
+
+if [ -e "$target/installed" ]; then
+  echo "npm packages already installed in $target"
+  exit 0
+fi
+mkdir -p "$(dirname "$target")"
+# A whole install appears at TARGET in one rename, so a stopped install leaves no half folder.
+staging=$(mktemp -d "$target.staging-XXXXXX")
+trap 'rm -rf "$staging"' EXIT
+cp "$source/package.json" "$source/package-lock.json" "$staging/"
+(
+  cd "$staging"
+  export npm_config_cache="$cache" npm_config_update_notifier=false PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+  "$npm" ci --prefer-offline --no-audit --no-fund
+)
+touch "$staging/installed"
+rm -rf "$target"
+mv -T "$staging" "$target"
