@@ -47,7 +47,7 @@ class TestBrowserHelpers : public QObject {
 private slots:
     void init() { m_home = std::make_unique<TestHome>(); }
 
-    void GetParentFolder_data()
+    void getParentFolder_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("parent");
@@ -74,14 +74,14 @@ private slots:
         QTest::newRow("doubled root") << "//a"
                                       << "/";
     }
-    void GetParentFolder()
+    void getParentFolder()
     {
         QFETCH(QString, path);
         QFETCH(QString, parent);
         QCOMPARE(FolderPaths::GetParentFolder(path), parent);
     }
 
-    void ExistenceTests()
+    void existenceTests()
     {
         const QString folder = m_home->MakeFolder(QStringLiteral("empty"));
         const QString file = m_home->MakeFile(QStringLiteral("file.txt"));
@@ -97,7 +97,7 @@ private slots:
         QVERIFY(!FolderPaths::IsExistingFile(QString()));
     }
 
-    void HistoryPushesAndPops()
+    void historyPushesAndPops()
     {
         using namespace NavigationHistory;
         QStringList list;
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(PopHistory(list), QString());
     }
 
-    void AbbreviatedPathForDisplay_data()
+    void abbreviatedPathForDisplay_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("caption");
@@ -134,14 +134,14 @@ private slots:
         QTest::newRow("long folder and a last component over 50")
             << folder60 + last60 << folder60.left(39) + QStringLiteral(".../") + last60.left(8) + QStringLiteral("...");
     }
-    void AbbreviatedPathForDisplay()
+    void abbreviatedPathForDisplay()
     {
         QFETCH(QString, path);
         QFETCH(QString, caption);
         QCOMPARE(RecentFolders::AbbreviatedPathForDisplay(path), caption);
     }
 
-    void RecentsKeepOrderDropCopiesAndVanishedFolders()
+    void recentsKeepOrderDropCopiesAndVanishedFolders()
     {
         const QString a = m_home->MakeFolder(QStringLiteral("a"));
         const QString b = m_home->MakeFolder(QStringLiteral("b"));
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(recents.StoredText(), b + u',' + a + QStringLiteral(",,,,,,,,,"));
     }
 
-    void RecentsHoldTen()
+    void recentsHoldTen()
     {
         RecentFolders recents;
         for (int i = 0; i < 11; ++i)
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(recents.Slot(0).Tag, m_home->Path(QStringLiteral("10")));
     }
 
-    void ExplorerFilters()
+    void explorerFilters()
     {
         const QList<ShellWindow> windows = {
             Explorer(QStringLiteral("/Photos/")),
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(ExplorerPaths::GetOpenExplorerPaths(SystemShellWindows()), QStringList());
     }
 
-    void VolumeRootOf_data()
+    void volumeRootOf_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("root");
@@ -205,7 +205,7 @@ private slots:
         QTest::newRow("relative") << "photos"
                                   << "";
     }
-    void VolumeRootOf()
+    void volumeRootOf()
     {
         QFETCH(QString, path);
         QFETCH(QString, root);
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(Volumes::VolumeRootOf(path, roots), root);
     }
 
-    void MountedRootsStartAtTheRoot()
+    void mountedRootsStartAtTheRoot()
     {
         if (!RootIsAMountPoint())
             QSKIP("\"/\" is not a mount point here (a chroot?), so no volume can start at it");
@@ -223,7 +223,7 @@ private slots:
         Volumes::SetRootsForTests({});
     }
 
-    void SettingsIgnoreCaseAndKeepCommas()
+    void settingsIgnoreCaseAndKeepCommas()
     {
         const QString text = QStringLiteral("/a,b/c,,@x,,,,,,,");
         QVERIFY(SettingsStore::SaveSetting(QStringLiteral("Orvane"), QStringLiteral("frmDlg"),
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(SettingsStore::SettingsFilePath(QStringLiteral("Orvane")).startsWith(m_home->Path(".config")));
     }
 
-    void SettingsReadHandEditedCommasAsOneText()
+    void settingsReadHandEditedCommasAsOneText()
     {
         QFile file(SettingsStore::SettingsFilePath(QStringLiteral("orvane")));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(TestHome::Stored(QStringLiteral("orvane"), QStringLiteral("Recents")), QStringLiteral("/a,/b,"));
     }
 
-    void SettingsWriteFailureIsReported()
+    void settingsWriteFailureIsReported()
     {
         // A file where the configuration folder should be: no settings file can be made.
         QDir(m_home->Path(QStringLiteral(".config"))).removeRecursively();

@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <csignal>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,8 +39,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("input");
         QTest::addColumn<QStringList>("sorted");
-        QTest::newRow("upper before lower") << QStringList{"apple.png", "Zebra.png"} << QStringList{"Zebra.png", "apple.png"};
-        QTest::newRow("not numeric") << QStringList{"IMG_2.jpg", "IMG_10.jpg"} << QStringList{"IMG_10.jpg", "IMG_2.jpg"};
+        QTest::newRow("upper before lower")
+            << QStringList{"apple.png", "Zebra.png"} << QStringList{"Zebra.png", "apple.png"};
+        QTest::newRow("not numeric") << QStringList{"IMG_2.jpg", "IMG_10.jpg"}
+                                     << QStringList{"IMG_10.jpg", "IMG_2.jpg"};
         QTest::newRow("prefix first") << QStringList{"ab.jpg", "a", "ab"} << QStringList{"a", "ab", "ab.jpg"};
         QTest::newRow("underscore between cases") << QStringList{"a", "_", "Z"} << QStringList{"Z", "_", "a"};
         QTest::newRow("one element") << QStringList{"x"} << QStringList{"x"};
@@ -72,12 +74,30 @@ private slots:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("baseName");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("two dots") << "/site/a.b.jpg" << "a.b.jpg" << "a" << ".jpg";
-        QTest::newRow("no dot") << "/site/README" << "README" << "README" << "";
-        QTest::newRow("trailing slash") << "/site/" << "" << "" << "";
-        QTest::newRow("only dot") << "/site/.png" << ".png" << "" << ".png";
-        QTest::newRow("no folder") << "x.JPEG" << "x.JPEG" << "x" << ".JPEG";
-        QTest::newRow("dot in folder") << "/a.b/c" << "c" << "c" << "";
+        QTest::newRow("two dots") << "/site/a.b.jpg"
+                                  << "a.b.jpg"
+                                  << "a"
+                                  << ".jpg";
+        QTest::newRow("no dot") << "/site/README"
+                                << "README"
+                                << "README"
+                                << "";
+        QTest::newRow("trailing slash") << "/site/"
+                                        << ""
+                                        << ""
+                                        << "";
+        QTest::newRow("only dot") << "/site/.png"
+                                  << ".png"
+                                  << ""
+                                  << ".png";
+        QTest::newRow("no folder") << "x.JPEG"
+                                   << "x.JPEG"
+                                   << "x"
+                                   << ".JPEG";
+        QTest::newRow("dot in folder") << "/a.b/c"
+                                       << "c"
+                                       << "c"
+                                       << "";
     }
     void splitPath()
     {
@@ -208,7 +228,8 @@ private slots:
         QTest::addColumn<QByteArray>("literal");
         QTest::newRow("plain") << "IMG_0001.jpg" << QByteArray("\"IMG_0001.jpg\"");
         QTest::newRow("apostrophe and blank") << "Bob's day.jpg" << QByteArray("\"Bob's day.jpg\"");
-        QTest::newRow("non-ascii bytes unchanged") << QString::fromUtf8("caf\xc3\xa9.jpg") << QByteArray("\"caf\xc3\xa9.jpg\"");
+        QTest::newRow("non-ascii bytes unchanged")
+            << QString::fromUtf8("caf\xc3\xa9.jpg") << QByteArray("\"caf\xc3\xa9.jpg\"");
         QTest::newRow("quote and backslash") << "a\"b\\c.jpg" << QByteArray("\"a\\\"b\\\\c.jpg\"");
         QTest::newRow("script close") << "</script>.jpg" << QByteArray("\"\\u003c/script>.jpg\"");
         QTest::newRow("controls") << QString("a\nb\x01.jpg") << QByteArray("\"a\\u000ab\\u0001.jpg\"");

@@ -1,11 +1,10 @@
 /* Makes the JPEG fixtures the tests cannot make with TurboJPEG: arithmetic coding, plain
- * CMYK with and without an Adobe marker, and sampling factors TurboJPEG has no name for. Run once by hand, with libjpeg's headers:
- *   cc make_fixtures.c -ljpeg -o make_fixtures && ./make_fixtures
- * Every fixture is 32 x 32: red top left, green top right, blue bottom left, and bottom
- * right 50% gray (CMYK: black ink only) or white (RGB). */
+ * CMYK with and without an Adobe marker, and sampling factors TurboJPEG has no name for. Run once by hand, with
+ * libjpeg's headers: cc make_fixtures.c -ljpeg -o make_fixtures && ./make_fixtures Every fixture is 32 x 32: red top
+ * left, green top right, blue bottom left, and bottom right 50% gray (CMYK: black ink only) or white (RGB). */
+#include <jpeglib.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <jpeglib.h>
 
 static const unsigned char rgb[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
 static const unsigned char ink[4][4] = {{0, 255, 255, 0}, {255, 0, 255, 0}, {255, 255, 0, 0}, {0, 0, 0, 128}};

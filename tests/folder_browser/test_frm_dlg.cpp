@@ -203,7 +203,7 @@ private slots:
         m_home.reset();
     }
 
-    void WindowHasItsControls()
+    void windowHasItsControls()
     {
         Browse(*m_browser, m_a, [](QDialog& window) {
             QCOMPARE(window.windowTitle(), QStringLiteral("Browse For Folder"));
@@ -232,7 +232,7 @@ private slots:
         });
     }
 
-    void OpensAtTheDesignedLayout()
+    void opensAtTheDesignedLayout()
     {
         Browse(*m_browser, m_a, [](QDialog& window) {
             QCOMPARE(window.size(), QSize(440, 234));
@@ -242,7 +242,7 @@ private slots:
         });
     }
 
-    void ResizeFollowsTheWindowAndSkipsNegativeSizes()
+    void resizeFollowsTheWindowAndSkipsNegativeSizes()
     {
         Browse(*m_browser, m_a, [](QDialog& window) {
             window.resize(600, 400);
@@ -261,7 +261,7 @@ private slots:
         });
     }
 
-    void StartFolder_data()
+    void startFolder_data()
     {
         QTest::addColumn<QString>("initDir");
         QTest::addColumn<int>("specialFolder");
@@ -274,7 +274,7 @@ private slots:
         QTest::newRow("empty: Desktop") << "" << -1 << "Desktop";
         QTest::newRow("Documents whatever initDir") << "a" << 5 << "Documents";
     }
-    void StartFolder()
+    void startFolder()
     {
         QFETCH(QString, initDir);
         QFETCH(int, specialFolder);
@@ -291,7 +291,7 @@ private slots:
         QCOMPARE(result, m_home->Path(expected));
     }
 
-    void SpecialFolderWithoutPathLeavesTheDesktop()
+    void specialFolderWithoutPathLeavesTheDesktop()
     {
         Browse(
             *m_browser, m_a,
@@ -302,7 +302,7 @@ private slots:
             42);
     }
 
-    void SelectCancelAndClose()
+    void selectCancelAndClose()
     {
         const QString typed = m_home->Path(QStringLiteral("not/there"));
         QCOMPARE(Browse(*m_browser, m_a,
@@ -317,7 +317,7 @@ private slots:
         QVERIFY(!m_browser->Window());
     }
 
-    void TypingMovesTheListAtEveryExistingPrefix()
+    void typingMovesTheListAtEveryExistingPrefix()
     {
         Browse(*m_browser, m_b, [&](QDialog& window) {
             PathBoxOf(window)->clear();
@@ -328,7 +328,7 @@ private slots:
         });
     }
 
-    void DoubledSlashesCollapse()
+    void doubledSlashesCollapse()
     {
         Browse(*m_browser, m_b, [&](QDialog& window) {
             PathBoxOf(window)->clear();
@@ -340,7 +340,7 @@ private slots:
         });
     }
 
-    void PastedPathTakesTheListsForm()
+    void pastedPathTakesTheListsForm()
     {
         Browse(*m_browser, m_b, [&](QDialog& window) {
             PathBoxOf(window)->selectAll();
@@ -350,7 +350,7 @@ private slots:
         });
     }
 
-    void DriveListFollowsAndLeads()
+    void driveListFollowsAndLeads()
     {
         const QString volume = m_home->MakeFolder(QStringLiteral("volume"));
         const QString inside = m_home->MakeFolder(QStringLiteral("volume/inside"));
@@ -372,7 +372,7 @@ private slots:
         });
     }
 
-    void Drops()
+    void drops()
     {
         const QString file = m_home->MakeFile(QStringLiteral("b/photo.jpg"));
         Browse(*m_browser, m_c, [&](QDialog& window) {
@@ -396,7 +396,7 @@ private slots:
         });
     }
 
-    void DesktopAndDocumentsLinks()
+    void desktopAndDocumentsLinks()
     {
         Browse(*m_browser, m_a, [&](QDialog& window) {
             QTest::mouseClick(Child<QLabel>(window, "imgMyDocs"), Qt::LeftButton);
@@ -407,7 +407,7 @@ private slots:
         });
     }
 
-    void SingleClickOpensAFolder()
+    void singleClickOpensAFolder()
     {
         m_home->MakeFolder(QStringLiteral("b/inner"));
         Browse(*m_browser, m_home->Root(), [&](QDialog& window) {
@@ -426,7 +426,7 @@ private slots:
         });
     }
 
-    void MoveMouseCursor()
+    void moveMouseCursor()
     {
         m_browser->MoveMouseCursor(10, 20, nullptr);
         QCOMPARE(QCursor::pos(), QPoint(10, 20));
@@ -436,7 +436,7 @@ private slots:
         });
     }
 
-    void BackThroughTheFirstOpening()
+    void backThroughTheFirstOpening()
     {
         Browse(*m_browser, m_a, [&](QDialog& window) {
             QCOMPARE(m_browser->HistoryEntries(), QStringList({m_home->Desktop(), m_a}));
@@ -451,7 +451,7 @@ private slots:
         });
     }
 
-    void LoadOnTheDesktopRecordsOnlyTheStart()
+    void loadOnTheDesktopRecordsOnlyTheStart()
     {
         const QString working = QDir::currentPath();
         QDir::setCurrent(m_home->Desktop());
@@ -459,7 +459,7 @@ private slots:
         QDir::setCurrent(working);
     }
 
-    void BackVisitsEarlierFoldersAcrossOpenings()
+    void backVisitsEarlierFoldersAcrossOpenings()
     {
         Browse(*m_browser, m_a, [&](QDialog& window) {
             SetPathBox(window, m_b);
@@ -477,7 +477,7 @@ private slots:
         });
     }
 
-    void UpDirectory()
+    void upDirectory()
     {
         const QString deep = m_home->MakeFolder(QStringLiteral("a/deep"));
         Browse(*m_browser, deep, [&](QDialog& window) {
@@ -492,7 +492,7 @@ private slots:
         });
     }
 
-    void NewFolderCreatesAndMovesIn()
+    void newFolderCreatesAndMovesIn()
     {
         Browse(*m_browser, m_a, [&](QDialog& window) {
             InputBox::SetNextAnswer(QStringLiteral("new one"));
@@ -511,7 +511,7 @@ private slots:
         });
     }
 
-    void NewFolderFailureIsReported_data()
+    void newFolderFailureIsReported_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("error");
@@ -519,7 +519,7 @@ private slots:
         QTest::newRow("parent missing") << "gone/x" << ENOENT;
         QTest::newRow("a file where a folder is expected") << "photo.jpg/x" << ENOTDIR;
     }
-    void NewFolderFailureIsReported()
+    void newFolderFailureIsReported()
     {
         QFETCH(QString, answer);
         QFETCH(int, error);
@@ -538,7 +538,7 @@ private slots:
         });
     }
 
-    void RecentsFirstRun()
+    void recentsFirstRun()
     {
         Browse(*m_browser, m_a, [&](QDialog& window) {
             QVERIFY(!AnswerPopup([&] { Click(window, "cmdHistory"); }, -1).Shown);
@@ -552,7 +552,7 @@ private slots:
         });
     }
 
-    void RecentsAcrossRuns()
+    void recentsAcrossRuns()
     {
         Select(*m_browser, m_a);
         frmDlg otherRun;
@@ -570,7 +570,7 @@ private slots:
         QCOMPARE(TestHome::Stored("orvane", "recents"), m_b + u',' + m_c + u',' + m_a + QStringLiteral(",,,,,,,,"));
     }
 
-    void RecentsKeepCaseDifferentCopies()
+    void recentsKeepCaseDifferentCopies()
     {
         const QString upper = m_home->MakeFolder(QStringLiteral("A"));
         Select(*m_browser, m_a);
@@ -578,7 +578,7 @@ private slots:
         QCOMPARE(TestHome::Stored("orvane", "recents"), upper + u',' + m_a + QStringLiteral(",,,,,,,,,"));
     }
 
-    void RecentsForgetVanishedFolders()
+    void recentsForgetVanishedFolders()
     {
         Select(*m_browser, m_a);
         Select(*m_browser, m_b);
@@ -592,7 +592,7 @@ private slots:
         QCOMPARE(TestHome::Stored("orvane", "recents"), m_c + u',' + m_a + QStringLiteral(",,,,,,,,,"));
     }
 
-    void RecentsReadTenFields()
+    void recentsReadTenFields()
     {
         QStringList fields;
         for (int i = 0; i < 12; ++i)
@@ -603,7 +603,7 @@ private slots:
         });
     }
 
-    void FindSelectsMatchesInTurn()
+    void findSelectsMatchesInTurn()
     {
         const QString base = m_home->MakeFolder(QStringLiteral("find"));
         for (const char* name : {"Portfolio", "folios", "Desktop"})
@@ -641,7 +641,7 @@ private slots:
         });
     }
 
-    void ExplorerMenu()
+    void explorerMenu()
     {
         auto folders = std::make_shared<QStringList>();
         m_browser->SetShellWindowSource(std::make_unique<FakeShellWindows>(folders));
@@ -677,4 +677,4 @@ private:
 };
 
 QTEST_MAIN(TestFrmDlg)
-#include "test_frmDlg.moc"
+#include "test_frm_dlg.moc"

@@ -83,7 +83,7 @@ private slots:
     void init() { m_home = std::make_unique<TestHome>(); }
     void cleanup() { m_home.reset(); }
 
-    void LastDirStartsAtTheDesktopAndIsSavedAtTheEnd()
+    void lastDirStartsAtTheDesktopAndIsSavedAtTheEnd()
     {
         {
             CCmnDlg dialogs;
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(StoredLastDir(), QString());
     }
 
-    void Filter_data()
+    void filter_data()
     {
         QTest::addColumn<int>("value");
         QTest::addColumn<int>("selected");
@@ -118,7 +118,7 @@ private slots:
         QTest::newRow("negative") << -1 << 5 << QString() << QString();
         QTest::newRow("above 5") << 9 << 5 << QString() << QString();
     }
-    void Filter()
+    void filter()
     {
         QFETCH(int, value);
         QFETCH(int, selected);
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(request.DefaultExt, defaultExt);
     }
 
-    void SetCustomFilter_data()
+    void setCustomFilter_data()
     {
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("pattern");
@@ -149,7 +149,7 @@ private slots:
             << "a___b"
             << "*.jpg" << Pair("a*.jpgb", "*.jpg") + AllFiles << ".jpg";
     }
-    void SetCustomFilter()
+    void setCustomFilter()
     {
         QFETCH(QString, display);
         QFETCH(QString, pattern);
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(request.DefaultExt, defaultExt);
     }
 
-    void OpenDialog()
+    void openDialog()
     {
         CCmnDlg dialogs;
         FileDialog::SetNextAnswer(Cancelled);
@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(LastDirectory(dialogs), QStringLiteral("/a"));
     }
 
-    void FilterIndexAndDefaultExtensionCarryOver()
+    void filterIndexAndDefaultExtensionCarryOver()
     {
         CCmnDlg dialogs;
         FileDialog::SetNextAnswer(Cancelled);
@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(LastRequest().FilterIndex, 0);
     }
 
-    void OpenMulti()
+    void openMulti()
     {
         CCmnDlg dialogs;
         FileDialog::SetNextAnswer(Cancelled);
@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(LastDirectory(dialogs), QStringLiteral("/"));
     }
 
-    void SaveDialogStartsInTheDefaultNamesFolder()
+    void saveDialogStartsInTheDefaultNamesFolder()
     {
         CCmnDlg dialogs;
         FileDialog::SetNextAnswer(Cancelled);
@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(LastDirectory(dialogs), QStringLiteral("/x"));
     }
 
-    void SaveDialogAsksBeforeOverwriting()
+    void saveDialogAsksBeforeOverwriting()
     {
         const QString existing = m_home->MakeFile(QStringLiteral("old.txt"));
         CCmnDlg dialogs;
@@ -278,7 +278,7 @@ private slots:
         QVERIFY(!MessageBox::TakeLastRequest());
     }
 
-    void ColorDialog_data()
+    void colorDialog_data()
     {
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QColor>("color");
@@ -288,7 +288,7 @@ private slots:
         QTest::newRow("blue") << true << QColor(0, 0, 255) << 16711680;
         QTest::newRow("mixed") << true << QColor(0x12, 0x34, 0x56) << 0x563412;
     }
-    void ColorDialog()
+    void colorDialog()
     {
         QFETCH(bool, accepted);
         QFETCH(QColor, color);
@@ -299,7 +299,7 @@ private slots:
         QVERIFY(::ColorDialog::TakeLastRequest());
     }
 
-    void FolderDialog()
+    void folderDialog()
     {
         CCmnDlg dialogs;
         const QString before = LastDirectory(dialogs);
@@ -314,7 +314,7 @@ private slots:
         QCOMPARE(LastDirectory(dialogs), QStringLiteral("/srv/site"));
     }
 
-    void FolderDialog2CancelledOnTheFirstRun()
+    void folderDialog2CancelledOnTheFirstRun()
     {
         {
             CCmnDlg dialogs;
@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(StoredLastDir(), m_home->Desktop());
     }
 
-    void FolderDialog2RemembersTheChoiceAcrossRuns()
+    void folderDialog2RemembersTheChoiceAcrossRuns()
     {
         const QString site = m_home->MakeFolder(QStringLiteral("site"));
         {
@@ -346,7 +346,7 @@ private slots:
         QCOMPARE(shown, site);
     }
 
-    void FolderDialog2TakesInitDirEvenWhenCancelled()
+    void folderDialog2TakesInitDirEvenWhenCancelled()
     {
         const QString start = m_home->MakeFolder(QStringLiteral("start"));
         CCmnDlg dialogs;
@@ -355,7 +355,7 @@ private slots:
         QCOMPARE(LastDirectory(dialogs), start);
     }
 
-    void NameFiltersForTheFileDialog()
+    void nameFiltersForTheFileDialog()
     {
         QCOMPARE(FileDialog::NameFilters(Pair("Text Files (*.txt)", "*.txt") + AllFiles),
                  QStringList({QStringLiteral("Text Files (*.txt) (*.txt)"), QStringLiteral("All Files (*.*) (*)")}));
@@ -368,4 +368,4 @@ private:
 };
 
 QTEST_MAIN(TestCCmnDlg)
-#include "test_CCmnDlg.moc"
+#include "test_ccmn_dlg.moc"
