@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix whose path holds a blank, and checks what a desktop
+# expects there: both programs, the templates, a valid launcher whose icon is installed, a
+# valid software-centre entry, and two manual pages that render without warnings.
+# Usage: check_install.sh CMAKE BUILD_FOLDER
+set -euo pipefail
+cmake=$1 build=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+root="$scratch/root dir" && prefix="$root/usr"
+"$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" || { cat "$scratch/install.log"; exit 1; }
+
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+for program in quillfen quillfen-cli; do
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program is not an installed program"
+done
+for file in share/quillfen/templates/index.html share/quillfen/templates/slideshow.html \
+  share/metainfo/org.quillfen.Quillfen.metainfo.xml; do
+  [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
+
+desktop="$prefix/share/applications/org.quillfen.Quillfen.desktop"
+desktop-file-validate "$desktop" || fail "the launcher does not validate"
+icon="$prefix/share/icons/hicolor/scalable/apps/$(sed -n 's/^Icon=//p' "$desktop").svg"
+[ "$(file -b --mime-type "$icon")" = image/svg+xml ] || fail "the launcher's icon is not an installed SVG: $icon"
+# validate-tree also checks that the entry's launcher is installed beside it.
+appstreamcli validate-tree --no-net --strict "$root" || fail "the software-centre entry does not validate"
+
+for page in quillfen quillfen-cli; do
+  manual="$prefix/share/man/man1/$page.1.gz"
+  warnings=$(zcat "$manual" | groff -man -ww -z 2>&1) || fail "$manual does not render"
+  [ -z "$warnings" ] || fail "$manual renders with warnings: $warnings"
+done
+exit "$status"
