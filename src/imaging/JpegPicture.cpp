@@ -10,12 +10,11 @@
 #include <vector>
 
 namespace {
-// The light one ink and black leave on paper, from the bytes as the file stores them.
-unsigned char InkToLight(unsigned ink, unsigned black, bool inverted)
+// The light one ink and black leave on paper. CMYK JPEGs store inks inverted (255 = no ink) as
+// Adobe applications write them; browsers read files without Adobe's marker the same way.
+unsigned char InkToLight(unsigned ink, unsigned black)
 {
-    const unsigned lightIn = inverted ? ink : 255 - ink;
-    const unsigned lightInBlack = inverted ? black : 255 - black;
-    return (unsigned char)((lightIn * lightInBlack + 127) / 255);
+    return (unsigned char)((ink * black + 127) / 255);
 }
 
 // The smallest DCT scale that still gives at least one decoded pixel per target pixel over the
@@ -36,9 +35,8 @@ tjscalingfactor ScaleCovering(int fullWidth, int fullHeight, int width, int heig
 
 } // namespace
 
-JpegPicture::JpegPicture(std::FILE* file, QByteArray bytes, int width, int height, bool cmyk, bool adobe)
-    : m_file(file), m_bytes(std::move(bytes)), m_width(width), m_height(height), m_cmyk(cmyk),
-      m_adobeInverted(cmyk && adobe)
+JpegPicture::JpegPicture(std::FILE* file, QByteArray bytes, int width, int height, bool cmyk)
+    : m_file(file), m_bytes(std::move(bytes)), m_width(width), m_height(height), m_cmyk(cmyk)
 {
 }
 
@@ -67,8 +65,8 @@ std::unique_ptr<JpegPicture> JpegPicture::FromFileHolding(std::FILE* file, QByte
         std::fclose(file);
         return nullptr;
     }
-    return std::unique_ptr<JpegPicture>(new JpegPicture(file, std::move(bytes), reader.Width(), reader.Height(),
-                                                        reader.IsCmyk(), reader.SawAdobeMarker()));
+    return std::unique_ptr<JpegPicture>(
+        new JpegPicture(file, std::move(bytes), reader.Width(), reader.Height(), reader.IsCmyk()));
 }
 
 bool JpegPicture::DrawScaled(const PixelTarget& target)
@@ -106,9 +104,9 @@ void JpegPicture::AddRowsTo(AreaAverager& averager, const unsigned char* pixels,
         const unsigned char* cmyk = pixels + std::size_t(y) * std::size_t(width) * 4;
         for (int x = 0; x < width; ++x, cmyk += 4) {
             unsigned char* bgr = &row[std::size_t(x) * 3];
-            bgr[0] = InkToLight(cmyk[2], cmyk[3], m_adobeInverted);
-            bgr[1] = InkToLight(cmyk[1], cmyk[3], m_adobeInverted);
-            bgr[2] = InkToLight(cmyk[0], cmyk[3], m_adobeInverted);
+            bgr[0] = InkToLight(cmyk[2], cmyk[3]);
+            bgr[1] = InkToLight(cmyk[1], cmyk[3]);
+            bgr[2] = InkToLight(cmyk[0], cmyk[3]);
         }
         averager.AddRow(y, row.data());
     }

@@ -27,7 +27,7 @@ public:
 
 private:
     static std::unique_ptr<JpegPicture> FromFileHolding(std::FILE* file, QByteArray bytes);
-    JpegPicture(std::FILE* file, QByteArray bytes, int width, int height, bool cmyk, bool adobe);
+    JpegPicture(std::FILE* file, QByteArray bytes, int width, int height, bool cmyk);
     void AddRowsTo(AreaAverager& averager, const unsigned char* pixels, int width, int height) const;
 
     std::FILE* m_file;
@@ -35,5 +35,4 @@ private:
     int m_width;
     int m_height;
     bool m_cmyk;
-    bool m_adobeInverted; // CMYK stored inverted, as Adobe applications write it
 };

@@ -22,8 +22,6 @@ public:
     int Height() const { return int(m_info.image_height); }
     /// True for four-channel files (CMYK, or YCCK which libjpeg turns into CMYK).
     bool IsCmyk() const { return m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK; }
-    /// True when an Adobe APP14 segment came before the first scan.
-    bool SawAdobeMarker() const { return m_info.saw_Adobe_marker == TRUE; }
 
     /// Starts decoding at num/8 of the full size, to BGR or to CMYK when IsCmyk. A progressive
     /// or multi-scan file is read whole here, into coefficients that must fit the budget.

@@ -127,8 +127,9 @@ private slots:
         const Rgba halfBlack{127, 127, 127};
         QTest::newRow("jpeg cmyk, adobe inverted")
             << Fixtures::DataFile("cmyk_adobe.jpg") << QuadrantColours{Red, Green, Blue, halfBlack} << 10;
-        QTest::newRow("jpeg cmyk, plain inks")
-            << Fixtures::DataFile("cmyk_plain.jpg") << QuadrantColours{Red, Green, Blue, halfBlack} << 10;
+        // Browsers read CMYK as inverted whether or not the Adobe marker says so.
+        QTest::newRow("jpeg cmyk, no adobe marker")
+            << Fixtures::LibjpegJpeg(32, 32, quadrants, {JCS_CMYK, false}) << Colour << 10;
         QTest::newRow("png rgb") << QuadrantPng(PNG_COLOR_TYPE_RGB, 8) << Colour << 0;
         QTest::newRow("png rgb 16-bit") << QuadrantPng(PNG_COLOR_TYPE_RGB, 16) << Colour << 0;
         QTest::newRow("png rgba opaque") << QuadrantPng(PNG_COLOR_TYPE_RGBA, 8) << Colour << 0;

@@ -1,5 +1,5 @@
 /* Makes the JPEG fixtures the tests cannot make with TurboJPEG: arithmetic coding, plain
- * CMYK with and without an Adobe marker, and sampling factors TurboJPEG has no name for. Run once by hand, with
+ * CMYK with an Adobe marker, and sampling factors TurboJPEG has no name for. Run once by hand, with
  * libjpeg's headers: cc make_fixtures.c -ljpeg -o make_fixtures && ./make_fixtures Every fixture is 32 x 32: red top
  * left, green top right, blue bottom left, and bottom right 50% gray (CMYK: black ink only) or white (RGB). */
 #include <jpeglib.h>
@@ -59,7 +59,6 @@ int main(void)
 {
     Write("arithmetic.jpg", 3, TRUE, FALSE, FALSE);
     Write("cmyk_adobe.jpg", 4, FALSE, TRUE, FALSE);
-    Write("cmyk_plain.jpg", 4, FALSE, FALSE, FALSE);
     Write("odd_sampling.jpg", 3, FALSE, FALSE, TRUE);
     return 0;
 }
