@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix whose path holds a blank, and checks what a desktop
 # expects there: both programs, the templates, a valid launcher whose icon is installed, a
-# valid software-centre entry, and two manual pages that render without warnings.
+# valid software-centre entry, two manual pages that render without warnings, and a window
+# that shows the installed icon.
 # Usage: check_install.sh CMAKE BUILD_FOLDER
 set -euo pipefail
 cmake=$1 build=$2
@@ -33,4 +34,16 @@ for page in quillfen quillfen-cli; do
   warnings=$(zcat "$manual" | groff -man -ww -z 2>&1) || fail "$manual does not render"
   [ -z "$warnings" ] || fail "$manual renders with warnings: $warnings"
 done
+
+# The window's icon, with no icon theme to find it in: only the installed file can give it.
+# Qt publishes a window's icon as _NET_WM_ICON, and only when it has one.
+export XDG_DATA_DIRS="$scratch/no-data" XDG_DATA_HOME="$scratch/no-data"
+icon_shown=$(xvfb-run -a bash -c '
+  "$1" & program=$!
+  for _ in $(seq 50); do
+    xprop -name Quillfen _NET_WM_ICON 2>/dev/null | grep -q "Icon (" && { echo yes; break; }
+    sleep 0.2
+  done
+  kill "$program"' _ "$prefix/bin/quillfen" 2>/dev/null)
+[ "$icon_shown" = yes ] || fail "the installed window shows no icon"
 exit "$status"
