@@ -32,6 +32,35 @@ QString NameFilter(const QString& display, const QString& pattern)
     return display + QStringLiteral(" (") + patterns.join(u' ') + u')';
 }
 
+// One pair of a filter list.
+struct FilterPair {
+    QString Display;
+    QString Pattern;
+};
+
+// The filter list's pairs in order; as in the system's list, an empty display text ends it.
+QList<FilterPair> Pairs(const QString& filterList)
+{
+    const QStringList parts = filterList.split(QChar(0));
+    QList<FilterPair> pairs;
+    for (qsizetype i = 0; i + 1 < parts.size() && !parts[i].isEmpty(); i += 2)
+        pairs << FilterPair{parts[i], parts[i + 1]};
+    return pairs;
+}
+
+// The pair the user left selected, counted from 1; 0 when none matches. The dialog hides the
+// patterns, so it may give a pair's display text rather than its whole name filter.
+int SelectedPair(const QFileDialog& dialog, const Request& request)
+{
+    const QString selected = dialog.selectedNameFilter();
+    const QStringList filters = dialog.nameFilters();
+    const QList<FilterPair> pairs = Pairs(request.Filter);
+    for (qsizetype i = 0; i < filters.size() && i < pairs.size(); ++i)
+        if (selected == filters[i] || selected.simplified() == pairs[i].Display.simplified())
+            return int(i) + 1;
+    return 0;
+}
+
 void ApplyFilters(QFileDialog& dialog, const Request& request)
 {
     const QStringList filters = NameFilters(request.Filter);
@@ -67,8 +96,7 @@ Answer Show(QWidget* owner, const Request& request)
     Configure(dialog, request);
     if (dialog.exec() != QDialog::Accepted)
         return Answer{false, {}, request.FilterIndex};
-    const int index = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
-    return Answer{true, dialog.selectedFiles(), index + 1};
+    return Answer{true, dialog.selectedFiles(), SelectedPair(dialog, request)};
 }
 
 void SetNextAnswer(const Answer& answer)
@@ -83,11 +111,9 @@ std::optional<Request> TakeLastRequest()
 
 QStringList NameFilters(const QString& filterList)
 {
-    const QStringList parts = filterList.split(QChar(0));
     QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        if (!parts[i].isEmpty())
-            filters << NameFilter(parts[i], parts[i + 1]);
+    for (const FilterPair& pair : Pairs(filterList))
+        filters << NameFilter(pair.Display, pair.Pattern);
     return filters;
 }
 

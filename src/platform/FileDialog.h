@@ -44,7 +44,8 @@ void SetNextAnswer(const Answer& answer);
 /// Tests: the request of the last Show, if any, then forgets it.
 std::optional<Request> TakeLastRequest();
 
-/// The filter list's pairs as QFileDialog name filters; "*.*" stands for every file.
+/// The filter list's pairs as QFileDialog name filters, up to the first empty display text;
+/// "*.*" stands for every file.
 QStringList NameFilters(const QString& filterList);
 
 } // namespace FileDialog

@@ -10,7 +10,9 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -67,6 +69,28 @@ void WhenBrowserOpens(const std::function<void(QDialog&)>& act)
         if (window->isVisible())
             window->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
     });
+}
+
+// Runs act on the real file dialog once the next call has opened it; a dialog that act leaves
+// open is rejected.
+void WhenFileDialogOpens(const std::function<void(QFileDialog&)>& act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            qWarning("no file dialog");
+            return;
+        }
+        act(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+// The file-type list of a file dialog, as the user sees and picks it.
+QComboBox* FileTypes(QFileDialog& dialog)
+{
+    return dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
 }
 
 void SelectIn(QDialog& window, const QString& folder)
@@ -203,6 +227,36 @@ private slots:
         FileDialog::SetNextAnswer(Cancelled);
         dialogs.OpenMulti();
         QCOMPARE(LastRequest().FilterIndex, 0);
+    }
+
+    void realDialogRemembersThePickedFileType_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<int>("picked");
+        QTest::newRow("save, second type") << true << 1;
+        QTest::newRow("open, second type") << false << 1;
+        QTest::newRow("open, first type") << false << 0;
+    }
+    void realDialogRemembersThePickedFileType()
+    {
+        QFETCH(bool, save);
+        QFETCH(int, picked);
+        const QString file = m_home->MakeFile(QStringLiteral("notes.txt"));
+        CCmnDlg dialogs;
+        dialogs.Filter(0);
+        WhenFileDialogOpens([&](QFileDialog& dialog) {
+            FileTypes(dialog)->setCurrentIndex(picked);
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            name->setText(file);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        MessageBox::SetNextAnswer(MessageBox::Answer::Yes);
+        QCOMPARE(save ? dialogs.SaveDialog() : dialogs.OpenDialog(), file);
+        int shownType = -1;
+        WhenFileDialogOpens([&](QFileDialog& dialog) { shownType = FileTypes(dialog)->currentIndex(); });
+        dialogs.OpenDialog();
+        QCOMPARE(LastRequest().FilterIndex, picked + 1);
+        QCOMPARE(shownType, picked);
     }
 
     void openMulti()
@@ -361,6 +415,8 @@ private slots:
                  QStringList({QStringLiteral("Text Files (*.txt) (*.txt)"), QStringLiteral("All Files (*.*) (*)")}));
         QCOMPARE(FileDialog::NameFilters(Pair("Pictures", "*.jpg;*.png")), QStringList({"Pictures (*.jpg *.png)"}));
         QCOMPARE(FileDialog::NameFilters(QString()), QStringList());
+        // An empty display text ends the list, as the double NUL after it would.
+        QCOMPARE(FileDialog::NameFilters(Pair("", "*.x") + AllFiles), QStringList());
     }
 
 private:
