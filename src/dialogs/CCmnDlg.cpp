@@ -6,14 +6,12 @@
 #include "folder_browser/frmDlg.h"
 #include "platform/ColorDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/SettingsNames.h"
 #include "platform/SettingsStore.h"
 #include "platform/SpecialFolders.h"
 #include "util/fso.h"
 
 namespace {
-const QString SettingsApplication = QStringLiteral("orvane");
-const QString SettingsSection = QStringLiteral("frmDlg");
-const QString LastDirKey = QStringLiteral("lastDir");
 constexpr int CustomFilter = 5;
 
 // A filter pair: its display text and its pattern, each ended by a NUL.
@@ -36,12 +34,14 @@ CCmnDlg::CCmnDlg()
                           QStringLiteral("zip"), QStringLiteral("bin"),  QString()}
 {
     const QString desktop = GetSpecialFolderPath(SpecialFolders::Desktop);
-    m_lastDir = SettingsStore::GetSetting(SettingsApplication, SettingsSection, LastDirKey, desktop);
+    m_lastDir = SettingsStore::GetSetting(SettingsNames::LastDirApplication, SettingsNames::Section,
+                                          SettingsNames::LastDirKey, desktop);
 }
 
 CCmnDlg::~CCmnDlg()
 {
-    SettingsStore::SaveSetting(SettingsApplication, SettingsSection, LastDirKey, m_lastDir);
+    SettingsStore::SaveSetting(SettingsNames::LastDirApplication, SettingsNames::Section, SettingsNames::LastDirKey,
+                               m_lastDir);
 }
 
 void CCmnDlg::Filter(int value)

@@ -2,6 +2,8 @@
 
 #include "folder_browser/ExplorerPaths.h"
 
+#include "util/fso.h"
+
 namespace ExplorerPaths {
 
 QStringList GetOpenExplorerPaths(const ShellWindowSource& source)
@@ -35,10 +37,7 @@ QString GetViewFolderPath(const ShellWindow& window)
 
 QString TrimTrailingBackslashes(const QString& path)
 {
-    QString text = path;
-    while (text.size() > 1 && text.endsWith(u'/'))
-        text.chop(1);
-    return text;
+    return fso::StripTrailingSlashes(path);
 }
 
 void AddUniquePath(QStringList& list, const QString& path)

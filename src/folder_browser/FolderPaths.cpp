@@ -20,17 +20,14 @@ bool IsExistingFile(const QString& path)
 
 QString GetParentFolder(const QString& path)
 {
-    QString text = path;
-    while (text.endsWith(u'/'))
-        text.chop(1);
+    const QString text = fso::StripTrailingSlashes(path);
+    if (text == u"/")
+        return {}; // the root has no parent
     QStringList parts = text.split(u'/');
     parts.last().clear();
     QString parent = parts.join(u'/');
     parent.replace(QStringLiteral("//"), QStringLiteral("/"));
-    // Every folder but the root loses its trailing slash.
-    if (parent.endsWith(u'/') && parent != u"/")
-        parent.chop(1);
-    return parent;
+    return fso::StripTrailingSlash(parent);
 }
 
 } // namespace FolderPaths

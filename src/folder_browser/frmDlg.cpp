@@ -8,8 +8,10 @@
 #include "platform/FileDrops.h"
 #include "platform/InputBox.h"
 #include "platform/MessageBox.h"
+#include "platform/SettingsNames.h"
 #include "platform/SettingsStore.h"
 #include "platform/SpecialFolders.h"
+#include "platform/Twips.h"
 #include "platform/Volumes.h"
 #include "ui_frmDlg.h"
 #include "util/fso.h"
@@ -28,7 +30,6 @@
 #include <QStyle>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 using namespace FolderPaths;
@@ -37,47 +38,35 @@ using SpecialFolders::GetSpecialFolderPath;
 
 namespace {
 const QString ProgramTitle = QStringLiteral("Quillfen");
-const QString SettingsApplication = QStringLiteral("Orvane");
-const QString SettingsSection = QStringLiteral("frmDlg");
-const QString RecentsKey = QStringLiteral("Recents");
 const QString NoExplorerWindows = QStringLiteral("(No open Explorer windows)");
 
-// The layout is stated in twips, 15 to the pixel, for the window's outer size: its client
-// area plus the frame it was designed with.
-constexpr int TwipsPerPixel = 15;
+// The layout is stated for the window's outer size: its client area plus the frame it was
+// designed with.
 constexpr QSize DesignFrame(8, 30);
-
-int Twips(int pixels)
-{
-    return pixels * TwipsPerPixel;
-}
-
-int Pixels(int twips)
-{
-    return qRound(double(twips) / TwipsPerPixel);
-}
+using Twips::FromPixels;
+using Twips::ToPixels;
 
 // A width or height that would be negative is skipped, as the window cannot take it.
 void SetWidth(QWidget* widget, int twips)
 {
     if (twips >= 0)
-        widget->resize(Pixels(twips), widget->height());
+        widget->resize(ToPixels(twips), widget->height());
 }
 
 void SetHeight(QWidget* widget, int twips)
 {
     if (twips >= 0)
-        widget->resize(widget->width(), Pixels(twips));
+        widget->resize(widget->width(), ToPixels(twips));
 }
 
 void SetLeft(QWidget* widget, int twips)
 {
-    widget->move(Pixels(twips), widget->y());
+    widget->move(ToPixels(twips), widget->y());
 }
 
 void SetTop(QWidget* widget, int twips)
 {
-    widget->move(widget->x(), Pixels(twips));
+    widget->move(widget->x(), ToPixels(twips));
 }
 
 // A menu shows "&" as a mnemonic marker unless it is doubled.
@@ -148,7 +137,8 @@ bool frmDlg::AnyRecentsVisible() const
 
 void frmDlg::LoadRecents()
 {
-    m_recents.Load(SettingsStore::GetSetting(SettingsApplication, SettingsSection, RecentsKey, QStringLiteral(",,,")));
+    m_recents.Load(SettingsStore::GetSetting(SettingsNames::RecentsApplication, SettingsNames::Section,
+                                             SettingsNames::RecentsKey, QStringLiteral(",,,")));
 }
 
 void frmDlg::AddToRecentList(const QString& folder)
@@ -161,7 +151,8 @@ void frmDlg::AddToRecentList(const QString& folder)
 
 void frmDlg::saveRecentsList()
 {
-    SettingsStore::SaveSetting(SettingsApplication, SettingsSection, RecentsKey, m_recents.StoredText());
+    SettingsStore::SaveSetting(SettingsNames::RecentsApplication, SettingsNames::Section, SettingsNames::RecentsKey,
+                               m_recents.StoredText());
 }
 
 QString frmDlg::AbbreviatedPathForDisplay(const QString& FullPath)
@@ -287,16 +278,16 @@ void frmDlg::EnableFolderCompletion()
 void frmDlg::Form_Resize()
 {
     Ui::frmDlg& ui = *m_ui;
-    const int W = Twips(m_window->width() + DesignFrame.width());
-    const int H = Twips(m_window->height() + DesignFrame.height());
+    const int W = FromPixels(m_window->width() + DesignFrame.width());
+    const int H = FromPixels(m_window->height() + DesignFrame.height());
     SetWidth(ui.Frame1, W - 150);
-    SetLeft(ui.Frame2, Twips(ui.Frame1->width()) - Twips(ui.Frame2->width()) - 200);
-    SetTop(ui.Frame1, H - Twips(ui.Frame1->height()) - 600);
-    SetLeft(ui.Frame3, W - Twips(ui.Frame3->width()) - 200);
-    SetHeight(ui.Dir1, H - Twips(ui.Frame1->height()) - 1200);
-    SetWidth(ui.Dir1, W - Twips(ui.Dir1->x()) - 350);
-    SetWidth(ui.Text1, Twips(ui.Dir1->width()));
-    SetWidth(ui.Drive1, W - Twips(ui.Dir1->x()) - Twips(ui.Frame3->width()) - 400);
+    SetLeft(ui.Frame2, FromPixels(ui.Frame1->width()) - FromPixels(ui.Frame2->width()) - 200);
+    SetTop(ui.Frame1, H - FromPixels(ui.Frame1->height()) - 600);
+    SetLeft(ui.Frame3, W - FromPixels(ui.Frame3->width()) - 200);
+    SetHeight(ui.Dir1, H - FromPixels(ui.Frame1->height()) - 1200);
+    SetWidth(ui.Dir1, W - FromPixels(ui.Dir1->x()) - 350);
+    SetWidth(ui.Text1, FromPixels(ui.Dir1->width()));
+    SetWidth(ui.Drive1, W - FromPixels(ui.Dir1->x()) - FromPixels(ui.Frame3->width()) - 400);
 }
 
 void frmDlg::Form_Unload()
@@ -406,8 +397,9 @@ void frmDlg::cmdNewFolder_Click()
     if (name.isEmpty())
         return;
     const QString path = fso::JoinPath(folder, name);
+    // Its own mkdir rather than fso::CreateFolder: a folder that is already there is a failure here.
     if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = fso::ErrorText(errno);
         MessageBox::Show(m_window.get(), reason, ProgramTitle, MessageBox::Icon::None, MessageBox::Buttons::Ok);
         return;
     }
