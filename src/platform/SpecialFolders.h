@@ -8,7 +8,8 @@ namespace SpecialFolders {
 constexpr int Desktop = 0;  ///< the user's Desktop folder
 constexpr int Personal = 5; ///< the user's Documents folder
 
-/// The file-system path of special folder csidl, or "" for a number without one.
+/// The file-system path of special folder csidl, or "" for a number without one. A Desktop or
+/// Documents folder that does not exist gives the home folder.
 QString GetSpecialFolderPath(int csidl);
 
 } // namespace SpecialFolders

@@ -302,6 +302,22 @@ private slots:
             42);
     }
 
+    void missingDesktopAndDocumentsAreTheHomeFolder()
+    {
+        QVERIFY(QDir().rmdir(m_home->Desktop()));
+        QVERIFY(QDir().rmdir(m_home->Documents()));
+        const QString result = Browse(*m_browser, QString(), [&](QDialog& window) {
+            QCOMPARE(PathBox(window), m_home->Root());
+            QCOMPARE(ListPath(window), m_home->Root());
+            SetPathBox(window, m_a);
+            QTest::mouseClick(Child<QLabel>(window, "imgMyDocs"), Qt::LeftButton);
+            QCOMPARE(PathBox(window), m_home->Root());
+            QCOMPARE(ListPath(window), m_home->Root());
+            Click(window, "Command1");
+        });
+        QCOMPARE(result, m_home->Root());
+    }
+
     void selectCancelAndClose()
     {
         const QString typed = m_home->Path(QStringLiteral("not/there"));
