@@ -1,59 +1,154 @@
 #!/usr/bin/env bash
-# Thumbnail benchmark: one 200 x 200 thumbnail of a 100 MP JPEG (12000 x 8400) and of an
-# 8000 x 8000 PNG, through our imaging library and through ImageMagick and vipsthumbnail in
-# the same run. Prints wall time and peak memory (from /usr/bin/time -v) and their ratios to
-# ours. Builds nothing: run `bash scripts/build.sh release` first.
+# Benchmark against the peer tools: makes its own corpus (bench/make_bench_images.cpp), then
+# times each Quillfen step (quillfen-cli on a site folder) and each peer or floor program
+# alternately, A B A B, pinned to the same cores, and prints per measure the medians, the median
+# of the paired ratios (Quillfen / peer) and the target. Peak memory comes from /usr/bin/time -v.
+#   bash bench/run.sh [--quick]     --quick: a smaller corpus and one pair per measure
+#   BENCH_RUNS=N                    pairs per measure (default 5)
 set -euo pipefail
+shopt -s nullglob
+export LC_ALL=C
 cd "$(dirname "$0")/.."
-bin=build/release/bin
-runs=${BENCH_RUNS:-3} # each job runs this often; the fastest run is reported
 
-for tool in "$bin/quillfen-bench-thumb" "$bin/quillfen-bench-make-images"; do
-  [ -x "$tool" ] || { echo "missing $tool: build the release preset first (bash scripts/build.sh release)" >&2; exit 1; }
-done
-[ -x /usr/bin/time ] || { echo "missing /usr/bin/time: apt-get install time" >&2; exit 1; }
+quick=""
+case "${1:-}" in
+--quick) quick=--quick ;;
+"") ;;
+*) echo "usage: bash bench/run.sh [--quick]" >&2 && exit 2 ;;
+esac
+runs=${BENCH_RUNS:-$([ -n "$quick" ] && echo 1 || echo 5)}
+
+bash bench/install-peers.sh
+bash scripts/build.sh release >/dev/null
+bin=build/release/bin
+cli=$bin/quillfen-cli
+floor=$bin/quillfen-bench-floor
+
+cores=$(nproc)
+all_cpus=$(awk '/^Cpus_allowed_list/ {print $2}' /proc/self/status)
+one_cpu=$(awk '/^Cpus_allowed_list/ {n = split($2, p, ","); m = split(p[n], r, "-"); print r[m]}' /proc/self/status)
+# One worker where the CLI can be told so; otherwise it runs one photo at a time anyway.
+one_worker=()
+if "$cli" --help | grep -q -- '--jobs'; then one_worker=(--jobs 1); fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-echo "Making the photographs (bench/make_bench_images.cpp) in $work ..."
-"$bin/quillfen-bench-make-images" "$work"
-ls -l "$work"
+echo "Making the corpus ..."
+"$bin/quillfen-bench-make-images" "$work/corpus" ${quick:+"$quick"}
+corpus=$work/corpus
+out=$work/out
 
-# measure LABEL COMMAND...: runs the command $runs times; sets wall (s) and rss (MB) of the fastest.
-measure() {
-  local label=$1 best_wall="" best_rss="" i
+# timed CPUS COMMAND...: runs the command pinned to CPUS; sets secs (wall) and mib (peak RSS of
+# the largest process).
+timed() {
+  local cpus=$1 start end
   shift
+  start=$EPOCHREALTIME
+  if ! taskset -c "$cpus" /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt"; then
+    echo "failed: $*" >&2
+    tail -5 "$work/stderr.txt" >&2
+    exit 1
+  fi
+  end=$EPOCHREALTIME
+  secs=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f", b - a}')
+  mib=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$work/time.txt")
+}
+
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+
+# Before every run: no thumbnails in the site, an empty folder for the peers' output.
+fresh() {
+  rm -rf "$site/thumbs" "$out"
+  mkdir -p "$out"
+}
+
+# compare MEASURE AGAINST TARGET CPUS: runs the arrays ours and peer in turn, $runs pairs, each
+# after $prepare, and prints one row.
+compare() {
+  local measure=$1 against=$2 target=$3 cpus=$4 i
+  local our_secs=() peer_secs=() ratios=() our_mib=() peer_mib=()
   for ((i = 0; i < runs; i++)); do
-    if ! /usr/bin/time -v "$@" >/dev/null 2>"$work/time.txt"; then
-      echo "  $label failed:" >&2
-      grep -v '^\s' "$work/time.txt" | head -5 >&2
-      wall=""; rss=""; return 1
-    fi
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (k = 1; k <= n; k++) s = s * 60 + t[k]; print s}' "$work/time.txt")
-    rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$work/time.txt")
-    if [ -z "$best_wall" ] || awk -v a="$wall" -v b="$best_wall" 'BEGIN {exit !(a < b)}'; then
-      best_wall=$wall; best_rss=$rss
-    fi
+    $prepare
+    timed "$cpus" "${ours[@]}"
+    our_secs+=("$secs") our_mib+=("$mib")
+    $prepare
+    timed "$cpus" "${peer[@]}"
+    peer_secs+=("$secs") peer_mib+=("$mib")
+    ratios+=("$(awk -v a="${our_secs[-1]}" -v b="$secs" 'BEGIN {printf "%.4f", a / b}')")
   done
-  wall=$best_wall; rss=$best_rss
+  printf '%-32s %-36s %8.3f %8.3f %7.2f x  %-17s %7.1f %8.1f\n' "$measure" "$against" \
+    "$(median "${our_secs[@]}")" "$(median "${peer_secs[@]}")" "$(median "${ratios[@]}")" "$target" \
+    "$(median "${our_mib[@]}")" "$(median "${peer_mib[@]}")"
 }
 
-row() { # label wall rss our_wall our_rss
-  awk -v l="$1" -v w="$2" -v r="$3" -v ow="$4" -v orss="$5" \
-    'BEGIN {printf "  %-28s %8.2f s %9.1f MB   time x%-7.2f memory x%.2f\n", l, w, r, w / ow, r / orss}'
+# per_core COMMAND...: sets peer to the command run as one process per core over the site's
+# files (the list in $work/files), each process taking an equal share.
+per_core() {
+  local count chunk
+  count=$(tr -cd '\0' <"$work/files" | wc -c)
+  chunk=$(((count + cores - 1) / cores))
+  peer=(xargs -0 -a "$work/files" -P "$cores" -n "$chunk" "$@")
 }
 
-for photo in photo.jpg photo.png; do
-  echo
-  echo "== $photo -> 200 x 200 thumbnail (fastest of $runs runs; ratios against quillfen)"
-  measure quillfen "$bin/quillfen-bench-thumb" "$work/$photo" "$work/ours_$photo.jpg"
-  our_wall=$wall our_rss=$rss
-  row "quillfen (imaging library)" "$wall" "$rss" "$our_wall" "$our_rss"
-  if command -v convert >/dev/null && measure convert convert "$work/$photo" -thumbnail 200x200 "$work/im_$photo.jpg"; then
-    row "convert -thumbnail 200x200" "$wall" "$rss" "$our_wall" "$our_rss"
-  fi
-  if command -v vipsthumbnail >/dev/null &&
-    measure vipsthumbnail vipsthumbnail "$work/$photo" --size 200x200 -o "$work/vips_%s.jpg"; then
-    row "vipsthumbnail --size 200x200" "$wall" "$rss" "$our_wall" "$our_rss"
-  fi
-done
+# use_site FOLDER: the site the next rows run on; files holds its photos.
+use_site() {
+  site=$corpus/$1
+  files=("$site"/*.jpg "$site"/*.png)
+  printf '%s\0' "${files[@]}" >"$work/files"
+}
+
+# Peers run on one core are held to one thread, so they do not lose time switching threads.
+single=(env VIPS_CONCURRENCY=1 MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1)
+vips=(vipsthumbnail --size 200x200 -o "$out/%s.jpg[Q=75]")
+magick=(mogrify -path "$out" -define jpeg:size=200x200 -thumbnail 200x200 -quality 75)
+graphics=(gm mogrify -output-directory "$out" -create-directories -size 200x200 -thumbnail 200x200 -quality 75)
+
+echo
+echo "Machine: $(nproc) cores ($(lscpu | sed -n 's/^Model name: *//p')); one-core runs on CPU $one_cpu," \
+  "all-core runs on CPUs $all_cpus; $runs pair(s) per measure; CLI $([ ${#one_worker[@]} -gt 0 ] && echo "with --jobs" || echo "without --jobs: one process")"
+printf '%-32s %-36s %8s %8s %9s  %-17s %7s %8s\n' measure against "ours s" "peer s" ratio target "our MiB" "peer MiB"
+prepare=fresh
+
+use_site jpegs
+ours=("$cli" "${one_worker[@]}" "$site" thumbs)
+measure="${#files[@]} JPEGs 4000x3000, one core"
+peer=("$floor" jpeg "${files[@]}") && compare "$measure" "floor: TurboJPEG at DCT scale" "<= 1.05" "$one_cpu"
+peer=("${single[@]}" "${vips[@]}" "${files[@]}") && compare "$measure" "vipsthumbnail" - "$one_cpu"
+peer=("${single[@]}" "${magick[@]}" "${files[@]}") && compare "$measure" "ImageMagick, jpeg:size" - "$one_cpu"
+peer=("${single[@]}" "${graphics[@]}" "${files[@]}") && compare "$measure" "GraphicsMagick, -size" - "$one_cpu"
+
+ours=("$cli" "$site" thumbs)
+measure="${#files[@]} JPEGs 4000x3000, all cores"
+per_core "$floor" jpeg && compare "$measure" "floor, one process per core" "<= 1.20" "$all_cpus"
+peer=("${vips[@]}" "${files[@]}") && compare "$measure" "vipsthumbnail, one process" "<= 0.10" "$all_cpus"
+per_core env VIPS_CONCURRENCY=1 "${vips[@]}" && compare "$measure" "vipsthumbnail, one process per core" "<= 0.6" "$all_cpus"
+
+use_site pngs
+ours=("$cli" "$site" thumbs)
+measure="${#files[@]} PNGs 2000x1500, all cores"
+per_core "$floor" png && compare "$measure" "libpng decode, one process per core" "<= 1.25" "$all_cpus"
+peer=("${vips[@]}" "${files[@]}") && compare "$measure" "vipsthumbnail, one process" - "$all_cpus"
+
+use_site big-jpeg
+ours=("$cli" "${one_worker[@]}" "$site" thumbs)
+peer=("$floor" jpeg "${files[@]}") && compare "12000x9000 JPEG alone" "floor: TurboJPEG at DCT scale" "<= 1.05, 48 MiB" "$one_cpu"
+peer=("${single[@]}" "${vips[@]}" "${files[@]}") && compare "12000x9000 JPEG alone" "vipsthumbnail" - "$one_cpu"
+
+use_site big-png
+ours=("$cli" "${one_worker[@]}" "$site" thumbs)
+peer=("$floor" png "${files[@]}") && compare "8000x8000 PNG alone" "libpng decode" "<= 1.05, 24 MiB" "$one_cpu"
+peer=("${single[@]}" "${vips[@]}" "${files[@]}") && compare "8000x8000 PNG alone" "vipsthumbnail" - "$one_cpu"
+
+use_site exif
+ours=("$cli" "${one_worker[@]}" "$site" orientations)
+measure="orientations of ${#files[@]}, one core"
+peer=(exiv2 -q -g Exif.Image.Orientation -Pv "${files[@]}") && compare "$measure" "exiv2 (orientation read)" "<= 0.5" "$one_cpu"
+peer=("$floor" head "${files[@]}") && compare "$measure" "floor: first 64 KiB of each" - "$one_cpu"
+
+use_site scan
+prepare=true # the scan's thumbnails stay: it marks the photos without one
+ours=("$cli" "$site" scan)
+count=$(find "$site" -maxdepth 1 -type f | wc -l)
+peer=("$floor" scan "$site") && compare "scan of $count files, one core" "floor: readdir + stat loop" "<= 1.5" "$one_cpu"
