@@ -1,10 +1,12 @@
-// ExifReader: exiv2 opened only on content detected as JPEG or PNG; every exiv2 error
-// collapses into orientation 1.
+// ExifReader: exiv2 given only the EXIF-bearing head of content detected as JPEG or PNG;
+// every exiv2 error collapses into orientation 1.
 
 #include "imaging/ExifReader.h"
 
 #include "imaging/ImageFormat.h"
+#include "imaging/MetadataHead.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <exiv2/exiv2.hpp>
@@ -31,19 +33,26 @@ std::int16_t OrientationFromDatum(const Exiv2::Exifdatum& datum)
     return v >= 1 && v <= 8 ? v : Upright;
 }
 
-Exiv2::Image::AutoPtr OpenImage(Exiv2::BasicIo::AutoPtr io, ImageFormat format)
+Exiv2::Image::AutoPtr OpenImage(const QByteArray& head, ImageFormat format)
 {
+    Exiv2::BasicIo::AutoPtr io(
+        new Exiv2::MemIo(reinterpret_cast<const Exiv2::byte*>(head.constData()), long(head.size())));
     if (format == ImageFormat::Jpeg)
         return Exiv2::Image::AutoPtr(new Exiv2::JpegImage(io, false));
     return Exiv2::Image::AutoPtr(new Exiv2::PngImage(io, false));
 }
 
-std::int16_t OrientationFromIo(Exiv2::BasicIo::AutoPtr io, ImageFormat format)
+// The orientation in the file read from its current position.
+std::int16_t OrientationFromDevice(QIODevice& file)
 {
-    if (format == ImageFormat::Unknown)
+    const QByteArray signature = file.peek(8);
+    const ImageFormat format =
+        DetectImageFormat(reinterpret_cast<const unsigned char*>(signature.constData()), std::size_t(signature.size()));
+    const QByteArray head = MetadataHead::Read(file, format);
+    if (head.isEmpty())
         return Upright;
     try {
-        Exiv2::Image::AutoPtr image = OpenImage(io, format);
+        Exiv2::Image::AutoPtr image = OpenImage(head, format);
         image->readMetadata();
         const Exiv2::ExifData& exif = image->exifData();
         const auto found = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
@@ -67,14 +76,16 @@ void Stop()
 
 std::int16_t OrientationFromFile(const QString& path)
 {
-    const ImageFormat format = DetectFileFormat(path);
-    return OrientationFromIo(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(QFile::encodeName(path).toStdString())), format);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? OrientationFromDevice(file) : Upright;
 }
 
 std::int16_t OrientationFromBytes(const unsigned char* bytes, std::size_t size)
 {
-    const ImageFormat format = DetectImageFormat(bytes, size);
-    return OrientationFromIo(Exiv2::BasicIo::AutoPtr(new Exiv2::MemIo(bytes, long(size))), format);
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return OrientationFromDevice(buffer);
 }
 
 } // namespace ExifReader

@@ -5,6 +5,7 @@
 
 #include "imaging/modExif.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +37,17 @@ QByteArray JpegWith(bool bigEndian, std::uint16_t type, std::uint32_t count, con
 QByteArray PngWith(const QByteArray& tiff)
 {
     return Fixtures::Png(8, 8, Fixtures::Plain({10, 20, 30}), {PNG_COLOR_TYPE_RGB, 8, false, tiff});
+}
+
+// The PNG with its eXIf chunk moved behind the picture data, just before IEND.
+QByteArray ExifAfterPicture(QByteArray png)
+{
+    const qsizetype at = png.indexOf("eXIf") - 4;
+    const qsizetype size = 12 + qsizetype(std::uint32_t((uchar)png[at] << 24 | (uchar)png[at + 1] << 16 |
+                                                        (uchar)png[at + 2] << 8 | (uchar)png[at + 3]));
+    const QByteArray chunk = png.mid(at, size);
+    png.remove(at, size);
+    return png.insert(png.indexOf("IEND") - 4, chunk);
 }
 } // namespace
 
@@ -96,6 +108,10 @@ private slots:
         QTest::newRow("png named .jpg") << "a.jpg" << PngWith(tiff6) << 6;
         QTest::newRow("jpeg named .png") << "a.png" << JpegWith(II, Short, 1, Bytes({8, 0})) << 8;
         QTest::newRow("png without exif") << "a.png" << PngWith({}) << 1;
+        // Only the head before the picture data is read for EXIF.
+        QTest::newRow("png eXIf after the picture data") << "a.png" << ExifAfterPicture(PngWith(tiff6)) << 1;
+        QTest::newRow("jpeg exif after the scan")
+            << "a.jpg" << SmallJpeg().chopped(2) + Fixtures::WithExif(SmallJpeg(), tiff6).mid(2) << 1;
         QTest::newRow("a tiff is not opened") << "a.jpg" << tiff6 << 1;
         QTest::newRow("text") << "a.jpg" << QByteArray("not a photo") << 1;
         QTest::newRow("empty") << "a.jpg" << QByteArray() << 1;
@@ -108,6 +124,21 @@ private slots:
         const QString path = m_dir.filePath(name);
         Fixtures::WriteFile(path, bytes);
         QCOMPARE(modExif::GetExifOrientation(path), std::int16_t(expected));
+    }
+
+    // A half-copied file, cut in its picture data and zero-filled to 400 MB (sparse): the tail
+    // is never walked as chunks or segments.
+    void zeroFilledTailIsNotRead()
+    {
+        const QByteArray tiff6 = Fixtures::TiffWithEntry(true, Orientation, Short, 1, Bytes({0, 6}));
+        const QByteArray png = PngWith(tiff6), jpeg = Fixtures::WithExif(SmallJpeg(), tiff6);
+        for (const QByteArray& photo : {png.left(png.indexOf("IDAT") + 10), jpeg.left(jpeg.size() - 10)}) {
+            const QString path = m_dir.filePath("tail");
+            Fixtures::WriteFile(path, photo);
+            QFile file(path);
+            QVERIFY(file.resize(qint64(400) << 20));
+            QCOMPARE(modExif::GetExifOrientation(path), std::int16_t(6));
+        }
     }
 
     void missingFilesAreUpright()

@@ -1,0 +1,134 @@
+// MetadataHead: a walk over JPEG segments up to the first scan and PNG chunks up to the first
+// IDAT that copies what holds EXIF and seeks over everything else.
+
+#include "imaging/MetadataHead.h"
+
+#include <cstring>
+
+namespace MetadataHead {
+
+namespace {
+constexpr unsigned char Sos = 0xDA, Eoi = 0xD9, App1 = 0xE1;
+constexpr char PngSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr char PngEnd[] = "\0\0\0\0IEND\xae\x42\x60\x82"; // an empty IEND chunk, CRC included
+
+unsigned BigEndian(const QByteArray& bytes, int at, int count)
+{
+    unsigned value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | (unsigned char)bytes[at + i];
+    return value;
+}
+
+bool Skip(QIODevice& file, qint64 count)
+{
+    return file.seek(file.pos() + count);
+}
+
+// True while a walk that began at start may go on reading.
+bool WithinScan(const QIODevice& file, qint64 start)
+{
+    return file.pos() - start < MaxScannedBytes && !file.atEnd();
+}
+
+// The next marker, past any padding and fill bytes as exiv2 skips them; 0 when none is left
+// within the scan.
+unsigned char NextMarker(QIODevice& file, qint64 start)
+{
+    char c = 0;
+    while (WithinScan(file, start) && file.getChar(&c) && (unsigned char)c != 0xFF) {
+    }
+    if ((unsigned char)c != 0xFF)
+        return 0;
+    while (file.getChar(&c) && (unsigned char)c == 0xFF) {
+    }
+    return (unsigned char)c == 0xFF ? 0 : (unsigned char)c;
+}
+
+bool IsStandaloneMarker(unsigned char marker)
+{
+    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+}
+
+// exiv2 takes the first APP1 segment that starts "Exif\0\0"; that one segment is all we keep.
+QByteArray JpegHead(QIODevice& file)
+{
+    const qint64 start = file.pos();
+    if (file.read(2) != QByteArray("\xFF\xD8", 2))
+        return {};
+    while (WithinScan(file, start)) {
+        const unsigned char marker = NextMarker(file, start);
+        if (marker == 0 || marker == Sos || marker == Eoi)
+            break;
+        if (IsStandaloneMarker(marker))
+            continue;
+        const QByteArray length = file.read(2);
+        if (length.size() != 2 || BigEndian(length, 0, 2) < 2)
+            break;
+        const qint64 dataSize = BigEndian(length, 0, 2) - 2;
+        if (marker != App1 || dataSize < 6) {
+            if (!Skip(file, dataSize))
+                break;
+            continue;
+        }
+        const QByteArray data = file.read(dataSize);
+        if (data.size() == dataSize && data.startsWith(QByteArray("Exif\0\0", 6)))
+            return QByteArray("\xFF\xD8\xFF\xE1", 4) + length + data + QByteArray("\xFF\xD9", 2);
+    }
+    return {};
+}
+
+bool IsChunkType(const QByteArray& type)
+{
+    for (char c : type)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
+
+// exiv2 finds EXIF in eXIf and in the raw-profile text chunks ImageMagick writes.
+bool MayHoldExif(const QByteArray& type)
+{
+    return type == "eXIf" || type == "tEXt" || type == "zTXt" || type == "iTXt";
+}
+
+QByteArray PngHead(QIODevice& file)
+{
+    const qint64 start = file.pos();
+    if (file.read(8) != QByteArray(PngSignature, 8))
+        return {};
+    QByteArray head(PngSignature, 8);
+    const qsizetype signatureOnly = head.size();
+    while (WithinScan(file, start)) {
+        const QByteArray header = file.read(8);
+        if (header.size() != 8)
+            break;
+        const qint64 length = BigEndian(header, 0, 4);
+        const QByteArray type = header.mid(4);
+        if (length > 0x7FFFFFFF || !IsChunkType(type) || type == "IDAT" || type == "IEND")
+            break;
+        if (!MayHoldExif(type) || head.size() + 12 + length > MaxScannedBytes) {
+            if (!Skip(file, length + 4))
+                break;
+            continue;
+        }
+        const QByteArray rest = file.read(length + 4); // data and CRC
+        if (rest.size() != length + 4)
+            break;
+        head += header + rest;
+    }
+    return head.size() == signatureOnly ? QByteArray() : head + QByteArray(PngEnd, 12);
+}
+} // namespace
+
+QByteArray Read(QIODevice& file, ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::Jpeg: return JpegHead(file);
+    case ImageFormat::Png: return PngHead(file);
+    case ImageFormat::Unknown: break;
+    }
+    return {};
+}
+
+} // namespace MetadataHead

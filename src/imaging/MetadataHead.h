@@ -1,0 +1,20 @@
+#pragma once
+// The part of a JPEG or PNG file that can hold its EXIF, copied into a small file image: the
+// segments or chunks before the picture data, so reading EXIF takes the same time whatever
+// the file's size or whatever follows (a half-copied file's zero-filled tail).
+
+#include "imaging/ImageFormat.h"
+
+#include <QByteArray>
+#include <QIODevice>
+
+namespace MetadataHead {
+
+/// Bytes of a file examined before the picture data: beyond them no EXIF is looked for.
+constexpr qint64 MaxScannedBytes = qint64(4) << 20;
+
+/// A JPEG or PNG holding only the file's EXIF-bearing segments or chunks, read from the
+/// device's current position; empty when there are none (or the format is Unknown).
+QByteArray Read(QIODevice& file, ImageFormat format);
+
+} // namespace MetadataHead
