@@ -1,10 +1,13 @@
 // The main window on the offscreen platform: its controls as laid out, the start state,
 // the folder drop and the wiring of the step buttons.
 
-#include "PhotoFixtures.h"
 #include "app/frmMain.h"
-
 #include "platform/MessageBox.h"
+#include "support/Files.h"
+#include "support/Modal.h"
+#include "support/Photos.h"
+#include "support/TestHome.h"
+
 #include <QApplication>
 
 #include <QDir>
@@ -41,16 +44,6 @@ bool Drop(QWidget* target, QMimeData& data)
     QCoreApplication::sendEvent(target, &drop);
     return true;
 }
-// Once the folder browser is up, hands it to answer (which presses one of its buttons).
-void WhenBrowserOpens(std::function<void(QWidget*)> answer)
-{
-    QTimer::singleShot(20, [answer] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            answer(modal);
-        else
-            WhenBrowserOpens(answer);
-    });
-}
 } // namespace
 
 class TestFrmMain : public QObject {
@@ -60,10 +53,7 @@ private slots:
     void initTestCase()
     {
         // The browser's last folder goes to a settings folder of this test's own.
-        QVERIFY(m_home.isValid());
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", m_home.filePath(".config").toLocal8Bit());
-        QDir(m_home.path()).mkpath("Desktop");
+        m_home = std::make_unique<TestHome>();
     }
 
     void controlsAsDesigned_data()
@@ -224,7 +214,7 @@ private slots:
     {
         // A click during the thumbnail step's yield must not start a second step.
         QTemporaryDir dir;
-        QVERIFY(PhotoFixtures::Save(dir.filePath("a.jpg"), PhotoFixtures::Photo(64, 48)));
+        WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(64, 48));
         frmMain window;
         Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
         QStringList enabledDuringStep;
@@ -242,22 +232,22 @@ private slots:
 
     void browseSelectsThenCancelEmptiesTheBox()
     {
-        const QString chosen = m_home.filePath("www/photos");
+        const QString chosen = m_home->Path("www/photos");
         QDir().mkpath(chosen);
         frmMain window;
         window.show();
         auto* box = Control<QLineEdit>(window, "txtFolder");
-        WhenBrowserOpens([chosen](QWidget* browser) {
-            browser->findChild<QLineEdit*>("Text1")->setText(chosen);
-            QTest::mouseClick(browser->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        WhenModalOpens([chosen](QDialog& browser) {
+            browser.findChild<QLineEdit*>("Text1")->setText(chosen);
+            QTest::mouseClick(browser.findChild<QPushButton*>("Command1"), Qt::LeftButton);
         });
         QTest::mouseClick(Control<QPushButton>(window, "cmdDlg"), Qt::LeftButton);
         QCOMPARE(box->text(), chosen);
 
         QString startedAt;
-        WhenBrowserOpens([&startedAt](QWidget* browser) {
-            startedAt = browser->findChild<QLineEdit*>("Text1")->text();
-            QTest::mouseClick(browser->findChild<QPushButton*>("Command2"), Qt::LeftButton);
+        WhenModalOpens([&startedAt](QDialog& browser) {
+            startedAt = browser.findChild<QLineEdit*>("Text1")->text();
+            QTest::mouseClick(browser.findChild<QPushButton*>("Command2"), Qt::LeftButton);
         });
         QTest::mouseClick(Control<QPushButton>(window, "cmdDlg"), Qt::LeftButton);
         QCOMPARE(startedAt, chosen);
@@ -265,7 +255,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_home;
+    std::unique_ptr<TestHome> m_home;
 };
 
 QTEST_MAIN(TestFrmMain)

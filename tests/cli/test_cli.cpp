@@ -1,6 +1,8 @@
 // quillfen-cli as a user runs it: arguments, standard output, exit status, files written.
 
-#include "app/PhotoFixtures.h"
+#include "support/ChildProcess.h"
+#include "support/Files.h"
+#include "support/Photos.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,32 +19,17 @@ struct Run {
 };
 
 // Runs the CLI, as the unprivileged user "nobody" when asked (needs root).
-Run RunCli(QStringList arguments, bool asNobody = false)
+Run RunCli(const QStringList& arguments, bool asNobody = false)
 {
-    QString program = QStringLiteral(QUILLFEN_CLI);
-    if (asNobody) {
-        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + arguments;
-        program = QStringLiteral("setpriv");
-    }
     QProcess process;
-    process.start(program, arguments);
+    if (asNobody)
+        process.setChildProcessModifier(DropToUnprivilegedUser);
+    process.start(QStringLiteral(QUILLFEN_CLI), arguments);
     process.waitForFinished(60000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
             process.readAllStandardError()};
 }
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 } // namespace
 
 class TestCli : public QObject {
@@ -132,23 +119,23 @@ private slots:
     // and every name stays on its own line.
     void exitStatusCountsFailuresNotWords()
     {
-        if (::geteuid() != 0)
+        if (!CanRunAsUnprivilegedUser())
             QSKIP("needs root to run the CLI as an unprivileged user");
-        QTemporaryDir dir;
+        QTemporaryDir dir(TempRootForAnyUser() + "/test_cli-XXXXXX");
         QFile::setPermissions(dir.path(), QFile::Permissions(0x7777));
         const QString site = dir.filePath("site");
         QVERIFY(QDir().mkdir(site));
         QFile::setPermissions(site, QFile::Permissions(0x7777));
         for (const char* name : {"FAILED.jpg", "line\n  FAILED to load x.jpg"})
-            WriteBytes(site + "/" + name, PhotoFixtures::Photo(40, 30));
+            WriteBytes(site + "/" + name, Fixtures::Photo(40, 30));
         const Run clean = RunCli({site, "all"}, true);
         QCOMPARE(clean.status, 0);
         QCOMPARE(clean.out.count('\n'), 10);
         QVERIFY2(clean.out.contains("Making thumb for: line\\n  FAILED to load x\n"), clean.out.constData());
 
-        const QByteArray png = PhotoFixtures::Photo(300, 200, "PNG");
+        const QByteArray png = Fixtures::Photo(300, 200, "PNG");
         WriteBytes(site + "/cut.png", png.left(png.indexOf("IDAT") + 40));
-        WriteBytes(site + "/new.jpg", PhotoFixtures::Photo(40, 30));
+        WriteBytes(site + "/new.jpg", Fixtures::Photo(40, 30));
         QFile::setPermissions(site + "/thumbs", QFile::Permissions(0x5555));
         const Run failing = RunCli({site, "thumbs"}, true);
         QCOMPARE(failing.status, 1);

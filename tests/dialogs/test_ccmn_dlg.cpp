@@ -2,7 +2,8 @@
 // does with their answers, and the last directory it keeps in the settings store. The system
 // dialogs are answered through their seams; the folder browser is the real one.
 
-#include "../folder_browser/TestHome.h"
+#include "support/Modal.h"
+#include "support/TestHome.h"
 
 #include "dialogs/CCmnDlg.h"
 #include "platform/ColorDialog.h"
@@ -55,35 +56,13 @@ QString StoredLastDir()
     return TestHome::Stored(QStringLiteral("orvane"), QStringLiteral("lastDir"));
 }
 
-// Runs act on the folder browser once the next call has opened it; a browser that act leaves
-// open is cancelled.
-void WhenBrowserOpens(const std::function<void(QDialog&)>& act)
-{
-    QTimer::singleShot(0, [act] {
-        auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!window) {
-            qWarning("no folder browser");
-            return;
-        }
-        act(*window);
-        if (window->isVisible())
-            window->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
-    });
-}
-
-// Runs act on the real file dialog once the next call has opened it; a dialog that act leaves
-// open is rejected.
+// Runs act on the real file dialog once the next call has opened it (see WhenModalOpens).
 void WhenFileDialogOpens(const std::function<void(QFileDialog&)>& act)
 {
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            qWarning("no file dialog");
-            return;
-        }
-        act(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
+    WhenModalOpens([act](QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        QVERIFY2(files, "the modal dialog is no file dialog");
+        act(*files);
     });
 }
 
@@ -372,7 +351,7 @@ private slots:
     {
         {
             CCmnDlg dialogs;
-            WhenBrowserOpens([&](QDialog& window) {
+            WhenModalOpens([&](QDialog& window) {
                 QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), m_home->Desktop());
             });
             QCOMPARE(dialogs.FolderDialog2(), QString());
@@ -385,17 +364,17 @@ private slots:
         const QString site = m_home->MakeFolder(QStringLiteral("site"));
         {
             CCmnDlg dialogs;
-            WhenBrowserOpens([&](QDialog& window) { SelectIn(window, site); });
+            WhenModalOpens([&](QDialog& window) { SelectIn(window, site); });
             QCOMPARE(dialogs.FolderDialog2(), site);
             QString shown;
-            WhenBrowserOpens(
+            WhenModalOpens(
                 [&](QDialog& window) { shown = window.findChild<QLineEdit*>(QStringLiteral("Text1"))->text(); });
             QCOMPARE(dialogs.FolderDialog2(), QString());
             QCOMPARE(shown, site);
         }
         CCmnDlg nextRun;
         QString shown;
-        WhenBrowserOpens([&](QDialog& window) { shown = window.findChild<QLineEdit*>("Text1")->text(); });
+        WhenModalOpens([&](QDialog& window) { shown = window.findChild<QLineEdit*>("Text1")->text(); });
         nextRun.FolderDialog2();
         QCOMPARE(shown, site);
     }
@@ -404,7 +383,7 @@ private slots:
     {
         const QString start = m_home->MakeFolder(QStringLiteral("start"));
         CCmnDlg dialogs;
-        WhenBrowserOpens([](QDialog&) {});
+        WhenModalOpens([](QDialog&) {});
         QCOMPARE(dialogs.FolderDialog2(start), QString());
         QCOMPARE(LastDirectory(dialogs), start);
     }

@@ -1,7 +1,8 @@
 // Tests of the folder browser's helpers without its window: path rules, history, the recent
 // slots and their captions, the Explorer filters, and the platform pieces under them.
 
-#include "TestHome.h"
+#include "support/FakeShellWindows.h"
+#include "support/TestHome.h"
 
 #include "folder_browser/ExplorerPaths.h"
 #include "folder_browser/FolderPaths.h"
@@ -13,21 +14,6 @@
 #include <QtTest>
 
 namespace {
-// A shell-window source that hands out a fixed list.
-class FakeShellWindows : public ShellWindowSource {
-public:
-    explicit FakeShellWindows(std::optional<QList<ShellWindow>> windows) : m_windows(std::move(windows)) {}
-    std::optional<QList<ShellWindow>> Windows() const override { return m_windows; }
-
-private:
-    std::optional<QList<ShellWindow>> m_windows;
-};
-
-ShellWindow Explorer(const std::optional<QString>& folder)
-{
-    return ShellWindow{QStringLiteral("C:/Windows/explorer.exe"), true, folder};
-}
-
 // Whether the kernel lists "/" itself as a mount point (it does not in a chroot of a plain folder).
 bool RootIsAMountPoint()
 {
@@ -172,15 +158,15 @@ private slots:
     void explorerFilters()
     {
         const QList<ShellWindow> windows = {
-            Explorer(QStringLiteral("/Photos/")),
+            FakeShellWindows::Explorer(QStringLiteral("/Photos/")),
             ShellWindow{QStringLiteral("/usr/bin/browser"), true, QStringLiteral("/web")},
-            Explorer(QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")),
-            Explorer(QStringLiteral("/photos")),
+            FakeShellWindows::Explorer(QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")),
+            FakeShellWindows::Explorer(QStringLiteral("/photos")),
             ShellWindow{std::nullopt, true, QStringLiteral("/no-host")},
             ShellWindow{QStringLiteral("C:/WINDOWS/EXPLORER.EXE"), false, QStringLiteral("/no-view")},
-            Explorer(std::nullopt),
-            Explorer(QStringLiteral("/")),
-            Explorer(QStringLiteral("/srv//")),
+            FakeShellWindows::Explorer(std::nullopt),
+            FakeShellWindows::Explorer(QStringLiteral("/")),
+            FakeShellWindows::Explorer(QStringLiteral("/srv//")),
             ShellWindow{QStringLiteral("C:/WINDOWS/EXPLORER.EXE"), true, QStringLiteral("/upper")},
         };
         const QStringList expected = {QStringLiteral("/Photos"), QStringLiteral("/"), QStringLiteral("/srv"),

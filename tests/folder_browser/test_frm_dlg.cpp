@@ -1,7 +1,9 @@
 // Tests of the folder browser window through its real widgets, on the offscreen platform:
 // each BrowseForFolder runs modally and the test acts inside it.
 
-#include "TestHome.h"
+#include "support/FakeShellWindows.h"
+#include "support/Modal.h"
+#include "support/TestHome.h"
 
 #include "folder_browser/DirListBox.h"
 #include "folder_browser/RecentFolders.h"
@@ -73,15 +75,11 @@ int RowOf(QDialog& window, const QString& text)
     return items.isEmpty() ? -1 : ListOf(window)->row(items.first());
 }
 
-// Runs one BrowseForFolder; once the window is up, act runs inside its modal phase. A window
-// that act leaves open is cancelled, so a failed check never leaves the test waiting.
+// Runs one BrowseForFolder; once the window is up, act runs inside its modal phase (a window
+// that act leaves open is cancelled).
 QString Browse(frmDlg& browser, const QString& initDir, const Act& act, int specialFolder = -1)
 {
-    QTimer::singleShot(0, &browser, [&browser, &act] {
-        act(*browser.Window());
-        if (browser.Window()->isVisible())
-            Click(*browser.Window(), "Command2");
-    });
+    WhenModalOpens(act);
     return browser.BrowseForFolder(initDir, specialFolder);
 }
 
@@ -166,21 +164,6 @@ QMimeData* UrlDrop(const QStringList& paths)
     return data;
 }
 
-// A shell-window source whose windows the test changes between menu openings.
-class FakeShellWindows : public ShellWindowSource {
-public:
-    explicit FakeShellWindows(std::shared_ptr<QStringList> folders) : m_folders(std::move(folders)) {}
-    std::optional<QList<ShellWindow>> Windows() const override
-    {
-        QList<ShellWindow> windows;
-        for (const QString& folder : *m_folders)
-            windows << ShellWindow{QStringLiteral("C:/Windows/explorer.exe"), true, folder};
-        return windows;
-    }
-
-private:
-    std::shared_ptr<QStringList> m_folders;
-};
 } // namespace
 
 class TestFrmDlg : public QObject {
@@ -659,8 +642,8 @@ private slots:
 
     void explorerMenu()
     {
-        auto folders = std::make_shared<QStringList>();
-        m_browser->SetShellWindowSource(std::make_unique<FakeShellWindows>(folders));
+        auto windows = std::make_shared<FakeShellWindows::List>(QList<ShellWindow>{});
+        m_browser->SetShellWindowSource(std::make_unique<FakeShellWindows>(windows));
         Browse(*m_browser, m_a, [&](QDialog& window) {
             auto* link = Child<QLabel>(window, "lblExplorerWnds");
             const auto open = [link] { QTest::mouseClick(link, Qt::LeftButton); };
@@ -669,9 +652,9 @@ private slots:
             QCOMPARE(popup.Enabled, QList<bool>({false}));
             m_browser->mnuExplorerItem_Click(0);
             QCOMPARE(PathBox(window), m_a);
-            *folders = QStringList{m_a, m_b + u'/', m_c, QStringLiteral("/"), m_home->Desktop()};
+            *windows = FakeShellWindows::Explorers({m_a, m_b + u'/', m_c, QStringLiteral("/"), m_home->Desktop()});
             QCOMPARE(AnswerPopup(open, -1).Texts, QStringList({m_a, m_b, m_c, QStringLiteral("/"), m_home->Desktop()}));
-            *folders = QStringList{m_c, QStringLiteral("/R&D")};
+            *windows = FakeShellWindows::Explorers({m_c, QStringLiteral("/R&D")});
             popup = AnswerPopup(open, 0);
             QCOMPARE(popup.Texts, QStringList({m_c, QStringLiteral("/R&&D")}));
             QCOMPARE(PathBox(window), m_c);

@@ -66,7 +66,7 @@ class TestAreaAveraging : public QObject {
     std::unique_ptr<cDIBSection> Draw(const QByteArray& bytes, int width, int height)
     {
         const QString path = m_dir.filePath(QStringLiteral("picture"));
-        Fixtures::WriteFile(path, bytes);
+        WriteBytes(path, bytes);
         auto picture = LoadedPicture::OpenFile(path);
         auto surface = std::make_unique<cDIBSection>();
         if (!picture || !surface->Create(width, height) || !picture->DrawScaled(*surface->DibDC()))

@@ -59,7 +59,7 @@ class TestImg : public QObject {
     QString Write(const QString& name, const QByteArray& bytes)
     {
         const QString path = m_dir.filePath(name);
-        Fixtures::WriteFile(path, bytes);
+        WriteBytes(path, bytes);
         return path;
     }
 

@@ -2,6 +2,7 @@
 // upright, size, no EXIF), the writer's errors, and what happens to a file being replaced.
 
 #include "Fixtures.h"
+#include "support/ChildProcess.h"
 
 #include "imaging/Img.h"
 #include "imaging/RaisedError.h"
@@ -16,11 +17,8 @@
 
 #include <png.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using Fixtures::Rgba;
@@ -131,14 +129,13 @@ private slots:
     void thumbnailIsAnUprightQuality75ColourJpeg()
     {
         const QString photo = Path("photo.png");
-        Fixtures::WriteFile(photo,
-                            Fixtures::Png(400, 300, [](int x, int y) { return Fixtures::Quadrants(x, y, 400, 300); },
-                                          {PNG_COLOR_TYPE_RGB, 8, false, {}}));
+        WriteBytes(photo, Fixtures::Png(400, 300, [](int x, int y) { return Fixtures::Quadrants(x, y, 400, 300); },
+                                        {PNG_COLOR_TYPE_RGB, 8, false, {}}));
         Img::JpegQuality = 75;
         QVERIFY(Img::LoadImageFile(photo));
         QVERIFY(Img::ResizeToFit(200, 200));
         Img::SaveImage(Path("_thumb_photo.jpg"));
-        const QByteArray jpeg = Fixtures::ReadFile(Path("_thumb_photo.jpg"));
+        const QByteArray jpeg = ReadBytes(Path("_thumb_photo.jpg"));
         const JpegHeader header = ReadHeader(jpeg);
         QCOMPARE(header.FrameMarker, 0xC0); // baseline
         QCOMPARE(header.Width, 200);
@@ -169,7 +166,7 @@ private slots:
         QVERIFY(surface.Create(width, 48));
         Fill(surface, [](int x, int) { return x >= 96 && x < 112 ? White : Black; });
         QVERIFY(mIntelJPEGLibrary::SaveJPG(surface, Path("stripe.jpg"), 75));
-        const Fixtures::Picture picture = Fixtures::DecodeJpeg(Fixtures::ReadFile(Path("stripe.jpg")));
+        const Fixtures::Picture picture = Fixtures::DecodeJpeg(ReadBytes(Path("stripe.jpg")));
         QCOMPARE(picture.Width, width);
         for (int y : {0, 24, 47}) {
             QVERIFY2(Fixtures::Near(picture.At(103, y), White, 12), qPrintable(QString::number(y)));
@@ -208,7 +205,7 @@ private slots:
         QFETCH(bool, clearSurface);
         QFETCH(QString, name);
         QFETCH(QString, description);
-        Fixtures::WriteFile(Path("old.jpg"), "the old thumbnail");
+        WriteBytes(Path("old.jpg"), "the old thumbnail");
         cDIBSection surface;
         QVERIFY(surface.Create(20, 10));
         if (clearSurface)
@@ -217,13 +214,12 @@ private slots:
         QCOMPARE(error.Number(), 26001);
         QCOMPARE(error.Source(), WriterSource());
         QCOMPARE(error.Description(), description);
-        QCOMPARE(Fixtures::ReadFile(Path("old.jpg")), QByteArray("the old thumbnail"));
+        QCOMPARE(ReadBytes(Path("old.jpg")), QByteArray("the old thumbnail"));
     }
 
     void saveImagePassesWriterErrorsThrough()
     {
-        Fixtures::WriteFile(Path("photo.png"),
-                            Fixtures::Png(4, 4, Fixtures::Plain(Red), {PNG_COLOR_TYPE_RGB, 8, false, {}}));
+        WriteBytes(Path("photo.png"), Fixtures::Png(4, 4, Fixtures::Plain(Red), {PNG_COLOR_TYPE_RGB, 8, false, {}}));
         QVERIFY(Img::LoadImageFile(Path("photo.png")));
         QVERIFY(Img::ResizeToFit(200, 200));
         Img::JpegQuality = 0;
@@ -239,29 +235,22 @@ private slots:
     {
         QDir(m_dir.path()).mkdir("limited");
         const QString thumb = Path("limited/_thumb_a.jpg");
-        Fixtures::WriteFile(thumb, "the old thumbnail");
+        WriteBytes(thumb, "the old thumbnail");
         cDIBSection noise;
         QVERIFY(noise.Create(200, 150));
         Fill(noise, [](int x, int y) { return Rgba{x * 7 % 256, y * 13 % 256, (x * y) % 256}; });
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{1000, 1000};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+        QVERIFY(RunUnderFileSizeLimit(1000, [&] {
             const RaisedError error = ErrorOf([&] { mIntelJPEGLibrary::SaveJPG(noise, thumb, 75); });
-            ::_exit(error.Description() == QStringLiteral("Failed to save to JPG -5") ? 0 : 1);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        QCOMPARE(Fixtures::ReadFile(thumb), QByteArray("the old thumbnail"));
+            return error.Description() == QStringLiteral("Failed to save to JPG -5");
+        }));
+        QCOMPARE(ReadBytes(thumb), QByteArray("the old thumbnail"));
         QCOMPARE(QDir(Path("limited")).entryList(QDir::Files), QStringList{"_thumb_a.jpg"});
     }
 
     void replacingKeepsTimesAndMode()
     {
         const QString real = Path("real.jpg"), link = Path("link.jpg");
-        Fixtures::WriteFile(real, "the old thumbnail");
+        WriteBytes(real, "the old thumbnail");
         QVERIFY(QFile::link(real, link));
         const timespec old[2] = {{1000000000, 123456789}, {1000000100, 987654321}}; // access, modification
         for (const QString& target : {real, link}) {
@@ -274,7 +263,7 @@ private slots:
             QCOMPARE(st.st_atim.tv_nsec, old[0].tv_nsec);
             QCOMPARE(st.st_mtim.tv_sec, old[1].tv_sec);
             QCOMPARE(st.st_mtim.tv_nsec, old[1].tv_nsec);
-            QCOMPARE(Fixtures::DecodeJpeg(Fixtures::ReadFile(real)).Width, 200);
+            QCOMPARE(Fixtures::DecodeJpeg(ReadBytes(real)).Width, 200);
         }
         QVERIFY(S_ISLNK(StatOf(link).st_mode)); // written through the link, which stays
     }

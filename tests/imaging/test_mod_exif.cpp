@@ -122,7 +122,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(int, expected);
         const QString path = m_dir.filePath(name);
-        Fixtures::WriteFile(path, bytes);
+        WriteBytes(path, bytes);
         QCOMPARE(modExif::GetExifOrientation(path), std::int16_t(expected));
     }
 
@@ -151,7 +151,7 @@ private slots:
     void loadHBitmapFromFile()
     {
         const QString path = m_dir.filePath("picture.jpg");
-        Fixtures::WriteFile(path, PngWith({}));
+        WriteBytes(path, PngWith({}));
         const std::unique_ptr<LoadedPicture> picture = modExif::LoadHBitmapFromFile(path);
         QVERIFY(picture);
         QCOMPARE(picture->Width(), 8);

@@ -1,27 +1,15 @@
 #pragma once
 // A throw-away site for the step tests: a site folder, a template folder, a recording view
-// and the updater working on them, plus whole-file byte helpers.
+// and the updater working on them.
 
 #include "RecordingView.h"
 #include "site/SiteUpdater.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-inline void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(bytes);
-}
-
-inline QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 struct Site {
     QTemporaryDir root;

@@ -3,16 +3,14 @@
 
 #include "SiteFixture.h"
 #include "site/SiteRules.h"
+#include "support/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -305,21 +303,12 @@ private slots:
         Site site({"a.jpg"});
         WriteBytes(site.Path("index.html"), Page + QByteArray(2000, ' '));
         WriteBytes(site.Path("slideshow.html"), Page);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{1024, 1024};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+        QVERIFY(RunUnderFileSizeLimit(1024, [&site] {
             site.updater.UpdateFilesArrays();
             const QStringList& log = site.view.log;
-            const bool ok = log.size() == 3 && log[1].startsWith("FAILED to write " + site.Path("index.html") + ": ") &&
-                            log[2] == "slideshow.html FILES array updated.";
-            ::_exit(ok ? 0 : 1);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+            return log.size() == 3 && log[1].startsWith("FAILED to write " + site.Path("index.html") + ": ") &&
+                   log[2] == "slideshow.html FILES array updated.";
+        }));
         QCOMPARE(ReadBytes(site.Path("index.html")), Page + QByteArray(2000, ' '));
         QVERIFY(ReadBytes(site.Path("slideshow.html")).contains("\"a.jpg\""));
         QCOMPARE(QDir(site.folder).entryList(QDir::Files | QDir::Hidden).size(), 3);

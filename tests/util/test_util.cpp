@@ -1,6 +1,8 @@
 // modUtil and fso: sorting, path pieces, listing, existence, whole-file reads and the
 // atomic writer.
 
+#include "support/ChildProcess.h"
+#include "support/Files.h"
 #include "util/fso.h"
 #include "util/modUtil.h"
 
@@ -9,27 +11,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-namespace {
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-} // namespace
 
 class TestUtil : public QObject {
     Q_OBJECT
@@ -156,19 +140,10 @@ private slots:
         const QString path = dir.filePath("page.html");
         const QByteArray old(4096, 'o');
         WriteBytes(path, old);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{1024, 1024};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+        QVERIFY(RunUnderFileSizeLimit(1024, [&path] {
             QString why;
-            const bool ok = fso::WriteFileAtomically(path, QByteArray(8192, 'n'), &why);
-            ::_exit(!ok && !why.isEmpty() ? 0 : 1);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+            return !fso::WriteFileAtomically(path, QByteArray(8192, 'n'), &why) && !why.isEmpty();
+        }));
         QCOMPARE(ReadBytes(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.html"});
     }
