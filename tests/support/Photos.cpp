@@ -49,7 +49,7 @@ std::vector<unsigned char> Interleaved(int width, int height, const PixelFn& pix
 }
 
 QByteArray CompressJpeg(const std::vector<unsigned char>& pixels, int width, int height, int format, int subsampling,
-                    int flags, int quality)
+                        int flags, int quality)
 {
     tjhandle tj = tjInitCompress();
     unsigned char* jpeg = nullptr;
