@@ -337,6 +337,16 @@ private slots:
             SetPathBox(window, QStringLiteral("///") + m_b.mid(1));
             QCOMPARE(PathBox(window), m_b);
         });
+        // In a typed path that names nothing they collapse too; the list stays at the last
+        // folder the text named, and Select returns the collapsed text.
+        const QString chosen = Browse(*m_browser, m_b, [&](QDialog& window) {
+            PathBoxOf(window)->clear();
+            QTest::keyClicks(PathBoxOf(window), m_a + QStringLiteral("//missing//x"));
+            QCOMPARE(PathBox(window), m_a + QStringLiteral("/missing/x"));
+            QCOMPARE(ListPath(window), m_a);
+            Click(window, "Command1");
+        });
+        QCOMPARE(chosen, m_a + QStringLiteral("/missing/x"));
     }
 
     void pastedPathTakesTheListsForm()

@@ -192,6 +192,13 @@ private slots:
         QTest::newRow("palette tRNS") << int(PNG_COLOR_TYPE_PALETTE) << Rgba{0, 200, 100, 51} << Rgba{0, 40, 20};
         QTest::newRow("gray alpha") << int(PNG_COLOR_TYPE_GRAY_ALPHA) << Rgba{200, 200, 200, 255}
                                     << Rgba{200, 200, 200};
+        // Each channel times alpha / 255 is rounded to the nearest value, never cut or raised.
+        QTest::newRow("rgba rounds up past half")
+            << int(PNG_COLOR_TYPE_RGBA) << Rgba{1, 3, 254, 128} << Rgba{1, 2, 127};
+        QTest::newRow("rgba rounds down below half")
+            << int(PNG_COLOR_TYPE_RGBA) << Rgba{1, 3, 254, 127} << Rgba{0, 1, 127};
+        QTest::newRow("palette tRNS rounds") << int(PNG_COLOR_TYPE_PALETTE) << Rgba{3, 1, 254, 127} << Rgba{1, 0, 127};
+        QTest::newRow("gray alpha rounds") << int(PNG_COLOR_TYPE_GRAY_ALPHA) << Rgba{3, 3, 3, 128} << Rgba{2, 2, 2};
     }
     void compositesTransparencyOverBlack()
     {

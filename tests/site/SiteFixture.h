@@ -18,8 +18,10 @@ struct Site {
     RecordingView view;
     SiteUpdater updater{view, templates};
 
-    /// A site folder holding the named files, each with the content "x".
-    explicit Site(const QStringList& files = {})
+    /// A site folder holding the named files, each with the content "x", in a new folder
+    /// under tempRoot.
+    explicit Site(const QStringList& files = {}, const QString& tempRoot = QDir::tempPath())
+        : root(tempRoot + QStringLiteral("/site-XXXXXX"))
     {
         QDir().mkpath(folder);
         QDir().mkpath(templates);

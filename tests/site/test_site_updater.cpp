@@ -7,9 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,6 +233,17 @@ private slots:
         QCOMPARE(site.view.log.last(), QString("slideshow.html FILES array updated."));
     }
 
+    void filesCurrentBlockIsNotRewritten()
+    {
+        Site site({"x.jpg"});
+        WriteBytes(site.Path("index.html"), "<script>\r\n" + Block({"\"x.jpg\""}) + "\r\n</script>");
+        const timespec old[2] = {{1000000000, 0}, {1000000000, 0}}; // access, modification
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(site.Path("index.html")).constData(), old, 0), 0);
+        site.updater.UpdateFilesArrays();
+        QVERIFY(site.view.log.contains("index.html FILES array updated."));
+        QCOMPARE(QFileInfo(site.Path("index.html")).lastModified().toSecsSinceEpoch(), old[1].tv_sec);
+    }
+
     void filesNamesAreSafeLiterals()
     {
         Site site({"<b>x.jpg", "say \"hi\".png", "caf\u00e9.jpg"});
@@ -310,6 +323,29 @@ private slots:
                    log[2] == "slideshow.html FILES array updated.";
         }));
         QCOMPARE(ReadBytes(site.Path("index.html")), Page + QByteArray(2000, ' '));
+        QVERIFY(ReadBytes(site.Path("slideshow.html")).contains("\"a.jpg\""));
+        QCOMPARE(QDir(site.folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    }
+
+    void filesReadOnlyPageIsRefusedForAnUnprivilegedUser()
+    {
+        // The folder is writable, so only the page's own mode can refuse the replacement.
+        if (!CanRunAsUnprivilegedUser())
+            QSKIP("needs root to write as an unprivileged user");
+        Site site({"a.jpg"}, TempRootForAnyUser());
+        for (const QString& path : {site.root.path(), site.folder})
+            QFile::setPermissions(path, QFile::Permissions(0x7777));
+        WriteBytes(site.Path("index.html"), Page);
+        WriteBytes(site.Path("slideshow.html"), Page);
+        QFile::setPermissions(site.Path("index.html"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::setPermissions(site.Path("slideshow.html"), QFile::Permissions(0x6666));
+        QVERIFY(RunAsUnprivilegedUser([&site] {
+            site.updater.UpdateFilesArrays();
+            const QStringList& log = site.view.log;
+            return log.size() == 3 && log[1] == "FAILED to write " + site.Path("index.html") + ": Permission denied" &&
+                   log[2] == "slideshow.html FILES array updated.";
+        }));
+        QCOMPARE(ReadBytes(site.Path("index.html")), Page);
         QVERIFY(ReadBytes(site.Path("slideshow.html")).contains("\"a.jpg\""));
         QCOMPARE(QDir(site.folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
     }
