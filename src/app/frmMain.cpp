@@ -3,6 +3,7 @@
 #include "dialogs/CCmnDlg.h"
 #include "platform/FileDrops.h"
 #include "platform/MessageBox.h"
+#include "platform/Twips.h"
 #include "ui_frmMain.h"
 #include "util/fso.h"
 
@@ -124,8 +125,8 @@ void frmMain::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     const int grow = std::max(0, width() - DesignedSize.width());
     const int growDown = std::max(0, height() - DesignedSize.height());
-    m_ui->lstFiles->resize(8400 / 15 + grow, m_ui->lstFiles->height());
-    m_ui->txtLog->resize(8400 / 15 + grow, 2415 / 15 + growDown);
+    m_ui->lstFiles->resize(Twips::ToPixels(8400) + grow, m_ui->lstFiles->height());
+    m_ui->txtLog->resize(Twips::ToPixels(8400) + grow, Twips::ToPixels(2415) + growDown);
 }
 
 QString frmMain::FolderText() const
