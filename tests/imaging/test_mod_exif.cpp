@@ -134,7 +134,7 @@ private slots:
         const QByteArray png = PngWith(tiff6), jpeg = Fixtures::WithExif(SmallJpeg(), tiff6);
         for (const QByteArray& photo : {png.left(png.indexOf("IDAT") + 10), jpeg.left(jpeg.size() - 10)}) {
             const QString path = m_dir.filePath("tail");
-            Fixtures::WriteFile(path, photo);
+            WriteBytes(path, photo);
             QFile file(path);
             QVERIFY(file.resize(qint64(400) << 20));
             QCOMPARE(modExif::GetExifOrientation(path), std::int16_t(6));
