@@ -57,13 +57,15 @@ void frmMain::closeEvent(QCloseEvent* event)
 
 template <typename Step> void frmMain::RunStep(Step step)
 {
-    const QList<QWidget*> buttons = {m_ui->cmdDlg,    m_ui->cmdScan,  m_ui->cmdGenThumbs,
-                                     m_ui->cmdOrient, m_ui->cmdFiles, m_ui->cmdRunAll};
-    for (QWidget* button : buttons)
-        button->setEnabled(false);
+    // The folder and box texts a step read stay what it works on until it ends.
+    const QList<QWidget*> controls = {m_ui->cmdDlg,    m_ui->cmdScan,  m_ui->cmdGenThumbs,
+                                      m_ui->cmdOrient, m_ui->cmdFiles, m_ui->cmdRunAll,
+                                      m_ui->txtFolder, m_ui->txtW,     m_ui->txtH};
+    for (QWidget* control : controls)
+        control->setEnabled(false);
     step();
-    for (QWidget* button : buttons)
-        button->setEnabled(true);
+    for (QWidget* control : controls)
+        control->setEnabled(true);
 }
 
 void frmMain::cmdDlg_Click()
@@ -71,7 +73,10 @@ void frmMain::cmdDlg_Click()
     // One dialog object for the whole run: it remembers the last folder until it goes.
     if (!m_commonDialogs)
         m_commonDialogs = std::make_unique<CCmnDlg>();
-    m_ui->txtFolder->setText(m_commonDialogs->FolderDialog2());
+    // A cancelled browse returns no folder and leaves the box as the user had it.
+    const QString chosen = m_commonDialogs->FolderDialog2();
+    if (!chosen.isEmpty())
+        m_ui->txtFolder->setText(chosen);
 }
 
 void frmMain::cmdScan_Click()

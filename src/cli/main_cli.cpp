@@ -9,7 +9,7 @@
 #include <cstdio>
 
 namespace {
-const QStringList KnownSteps = {"scan", "thumbs", "orientations", "files", "all"};
+const QStringList KnownSteps = {"scan", "thumbs", "orientations", "files", "all", "prune"};
 
 int UsageError(const QCommandLineParser& parser, const QString& message)
 {
@@ -17,9 +17,11 @@ int UsageError(const QCommandLineParser& parser, const QString& message)
     return 2;
 }
 
-void RunStep(SiteUpdater& updater, const QString& step)
+void RunStep(SiteUpdater& updater, const QString& step, bool dryRun)
 {
-    if (step == u"scan")
+    if (step == u"prune")
+        updater.PruneThumbs(dryRun);
+    else if (step == u"scan")
         updater.ScanFolder();
     else if (step == u"thumbs")
         updater.GenerateMissingThumbs();
@@ -49,11 +51,15 @@ int main(int argc, char** argv)
                                    QStringLiteral("TEXT"), QStringLiteral("200"));
     const QCommandLineOption height(QStringLiteral("height"), QStringLiteral("Thumbnail box height (default 200)."),
                                     QStringLiteral("TEXT"), QStringLiteral("200"));
-    parser.addOption(width);
-    parser.addOption(height);
+    const QCommandLineOption refresh(QStringLiteral("refresh"),
+                                     QStringLiteral("Also remake thumbnails older than their photo or of another size "
+                                                    "than the box gives."));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    QStringLiteral("prune: print the thumbnails it would remove, remove nothing."));
+    parser.addOptions({width, height, refresh, dryRun});
     parser.addPositionalArgument(QStringLiteral("SITE_FOLDER"), QStringLiteral("The folder that holds the site."));
     parser.addPositionalArgument(QStringLiteral("STEP"),
-                                 QStringLiteral("scan, thumbs, orientations, files or all (default: all)."),
+                                 QStringLiteral("scan, thumbs, orientations, files, all or prune (default: all)."),
                                  QStringLiteral("[STEP ...]"));
 
     if (!parser.parse(QCoreApplication::arguments()))
@@ -79,7 +85,8 @@ int main(int argc, char** argv)
 
     CliView view(folder, parser.value(width), parser.value(height));
     SiteUpdater updater(view, SiteUpdater::DefaultTemplateFolder());
+    updater.SetRefresh(parser.isSet(refresh));
     for (const QString& step : steps)
-        RunStep(updater, step);
+        RunStep(updater, step, parser.isSet(dryRun));
     return updater.FailureCount() > 0 ? 1 : 0;
 }

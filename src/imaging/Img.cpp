@@ -13,28 +13,11 @@ std::unique_ptr<cDIBSection> ScaledDib;
 int JpegQuality = 0;
 
 namespace {
-struct Size {
-    int Width;
-    int Height;
-};
-
 // One side scaled by ratio, truncated, at least 1.
 int ScaledSide(int side, double ratio)
 {
     const double scaled = double(side) * ratio;
     return scaled < 1.0 ? 1 : int(scaled);
-}
-
-// The largest size of the picture's proportions inside the box, never larger than the picture.
-Size FitInBox(int srcWidth, int srcHeight, int boxWidth, int boxHeight)
-{
-    double ratio = double(boxWidth) / double(srcWidth);
-    const double heightRatio = double(boxHeight) / double(srcHeight);
-    if (heightRatio < ratio)
-        ratio = heightRatio;
-    if (ratio > 1.0)
-        ratio = 1.0;
-    return {ScaledSide(srcWidth, ratio), ScaledSide(srcHeight, ratio)};
 }
 
 // Decoding happens here, so a picture that turns out broken or too big for memory fails the draw.
@@ -47,6 +30,17 @@ bool DrawInto(LoadedPicture& picture, const PixelTarget& target)
     }
 }
 } // namespace
+
+Size FitInBox(int srcWidth, int srcHeight, int boxWidth, int boxHeight)
+{
+    double ratio = double(boxWidth) / double(srcWidth);
+    const double heightRatio = double(boxHeight) / double(srcHeight);
+    if (heightRatio < ratio)
+        ratio = heightRatio;
+    if (ratio > 1.0)
+        ratio = 1.0;
+    return {ScaledSide(srcWidth, ratio), ScaledSide(srcHeight, ratio)};
+}
 
 void ReleaseImage()
 {

@@ -18,6 +18,16 @@ extern std::unique_ptr<cDIBSection> ScaledDib;
 /// The quality SaveImage writes with; the site core sets it before it writes thumbnails.
 extern int JpegQuality;
 
+/// A size in pixels.
+struct Size {
+    int Width;
+    int Height;
+};
+
+/// The size ResizeToFit gives a srcWidth x srcHeight picture in the box: the largest of the
+/// picture's proportions inside it, never larger than the picture, each side at least 1.
+Size FitInBox(int srcWidth, int srcHeight, int boxWidth, int boxHeight);
+
 /// Drops the loaded photograph and its scaled surface.
 void ReleaseImage();
 /// Opens the photograph at path for scaling; false for anything that is not a readable picture.

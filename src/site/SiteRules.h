@@ -56,11 +56,35 @@ struct OrientedPhoto {
 /// ("_thumb_") or scratch files ("_scratch_").
 bool IsImageFile(const QString& name);
 
-/// The thumbnail path of a photo: folder/thumbs/_thumb_<base name>.jpg.
+/// The thumbnail path of a photo by the plain rule: folder/thumbs/_thumb_<base name>.jpg.
 QString ThumbPath(const QString& folder, const QString& imageName);
 
-/// A thumbnail box text as a whole number of pixels; 0 when it is not a number.
-int ThumbBoxSide(const QString& text);
+/// The plain rule's thumbnail file name: _thumb_<name up to its first dot>.jpg.
+QString PlainThumbName(const QString& imageName);
+
+/// One thumbnail file name per photo, in list order, all different. The first photo of each
+/// base name keeps the plain name; a later one takes _thumb_<name without its extension>.jpg,
+/// then _thumb_<whole name>.jpg, then _thumb_<whole name>~2.jpg, ~3 ... until the name is free.
+QStringList ThumbNames(const QStringList& photos);
+
+/// True for a file name we give thumbnails: _thumb_*.jpg.
+bool IsThumbName(const QString& name);
+
+/// One photo whose thumbnail name differs from the plain rule.
+struct DistinctThumb {
+    QString Photo;
+    QString Thumb;
+};
+
+/// The whole thumbs.js text: each listed photo's name mapped to its thumbnail's file name.
+QByteArray BuildThumbsScript(const QList<DistinctThumb>& thumbs);
+
+/// The largest side a thumbnail box may have.
+constexpr int MaxThumbBoxSide = 10000;
+
+/// A thumbnail box text as pixels: a whole number from 1 to MaxThumbBoxSide, blanks
+/// around it allowed; nullopt for anything else.
+std::optional<int> ThumbBoxSide(const QString& text);
 
 /// The generated FILES block for names, begin marker to end marker, CR LF inside.
 QByteArray BuildFilesBlock(const QStringList& names);

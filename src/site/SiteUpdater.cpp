@@ -1,6 +1,7 @@
 #include "site/SiteUpdater.h"
 
 #include "imaging/Img.h"
+#include "imaging/LoadedPicture.h"
 #include "imaging/RaisedError.h"
 #include "imaging/modExif.h"
 #include "site/SiteRules.h"
@@ -9,12 +10,59 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using SiteRules::LogSafe;
 
 namespace {
 const QStringList PageNames = {QStringLiteral("index.html"), QStringLiteral("slideshow.html")};
 const QString SubLine = QStringLiteral("  ");
+const QString ThumbsScript = QStringLiteral("thumbs.js");
+
+bool IsRegularFile(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsAbsent(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
+}
+
+bool IsPlainFolder(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A remade thumbnail keeps its old file's times, so it is marked as made now, or refresh
+// would find its photo newer again on every run.
+void MarkMadeNow(const QString& path)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    (void)::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+// The thumbnail of another box or older than its photo; an unreadable photo keeps its thumbnail.
+bool IsOutdated(const QString& photo, const QString& thumb, QSize box)
+{
+    if (QFileInfo(photo).lastModified() > QFileInfo(thumb).lastModified())
+        return true;
+    const auto source = LoadedPicture::OpenFile(photo);
+    if (!source)
+        return false;
+    const auto current = LoadedPicture::OpenFile(thumb);
+    const Img::Size wanted = Img::FitInBox(source->Width(), source->Height(), box.width(), box.height());
+    return !current || current->Width() != wanted.Width || current->Height() != wanted.Height;
+}
 } // namespace
 
 SiteUpdater::SiteUpdater(SiteView& view, QString templateFolder)
@@ -52,12 +100,24 @@ QString SiteUpdater::StripTrailingBackslash(const QString& path)
     return fso::StripTrailingSlash(path);
 }
 
+QString SiteUpdater::ResolveFolderText(const QString& text)
+{
+    QString path = text;
+    if (!fso::FolderExists(path) && fso::FolderExists(StripTrailingBackslash(path.trimmed())))
+        path = path.trimmed();
+    if (path == u"~" || path.startsWith(u"~/"))
+        path = QDir::homePath() + path.mid(1);
+    return StripTrailingBackslash(path);
+}
+
 bool SiteUpdater::ScanFolder()
 {
     m_view.ClearList();
-    const QString folder = StripTrailingBackslash(m_view.FolderText());
+    const QString folder = ResolveFolderText(m_view.FolderText());
     m_view.SetFolderText(folder);
     m_imageFiles.clear();
+    m_thumbNames.clear();
+    m_folder.clear();
     if (!fso::FolderExists(folder))
         return FailScan(QStringLiteral("Folder not found: ") + LogSafe(folder));
     QStringList images;
@@ -68,14 +128,29 @@ bool SiteUpdater::ScanFolder()
         return FailScan(QStringLiteral("No image files found directly in ") + LogSafe(folder));
     modUtil::SortStrings(images);
     m_imageFiles = images;
-    int missing = 0;
-    for (const QString& name : images) {
-        const bool hasThumb = ThumbExists(folder, name);
-        missing += hasThumb ? 0 : 1;
-        m_view.AddListLine(hasThumb ? LogSafe(name) : LogSafe(name) + QStringLiteral("   [NO THUMB]"));
-    }
+    m_thumbNames = SiteRules::ThumbNames(images);
+    m_folder = folder;
+    const int missing = ShowList();
     m_view.AppendLog(QStringLiteral("%1 image(s) found, %2 missing thumb(s).").arg(images.size()).arg(missing));
     return true;
+}
+
+int SiteUpdater::ShowList()
+{
+    m_view.ClearList();
+    int missing = 0;
+    for (qsizetype i = 0; i < m_imageFiles.size(); ++i) {
+        const bool hasThumb = fso::FileExists(fso::JoinPath(ThumbsFolder(), m_thumbNames[i]));
+        missing += hasThumb ? 0 : 1;
+        const QString line = LogSafe(m_imageFiles[i]);
+        m_view.AddListLine(hasThumb ? line : line + QStringLiteral("   [NO THUMB]"));
+    }
+    return missing;
+}
+
+QString SiteUpdater::ThumbsFolder() const
+{
+    return fso::JoinPath(m_folder, QStringLiteral("thumbs"));
 }
 
 bool SiteUpdater::FailScan(const QString& line)
@@ -97,7 +172,10 @@ void SiteUpdater::LogFailure(const QString& indent, const QString& action, const
 
 bool SiteUpdater::EnsureImageList()
 {
-    return !m_imageFiles.isEmpty() || ScanFolder();
+    // The held list belongs to the folder it was scanned from: other folder text scans afresh.
+    if (!m_imageFiles.isEmpty() && ResolveFolderText(m_view.FolderText()) == m_folder)
+        return true;
+    return ScanFolder();
 }
 
 void SiteUpdater::ClearProgress()
@@ -154,15 +232,15 @@ SiteUpdater::ReplaceResult SiteUpdater::ReplaceFilesBlock(const QString& pagePat
     return ReplaceResult::Updated;
 }
 
-bool SiteUpdater::MakeThumb(const QString& folder, const QString& imageName, int width, int height)
+bool SiteUpdater::MakeThumb(const ThumbJob& job, QSize box)
 {
     Img::ReleaseImage();
     // A photo whose data cannot be decoded fails here, at load or while it is scaled.
-    if (!Img::LoadImageFile(fso::JoinPath(folder, imageName)) || !Img::ResizeToFit(width, height)) {
-        LogFailure(SubLine, QStringLiteral("load"), imageName);
+    if (!Img::LoadImageFile(fso::JoinPath(m_folder, job.Photo)) || !Img::ResizeToFit(box.width(), box.height())) {
+        LogFailure(SubLine, QStringLiteral("load"), job.Photo);
         return false;
     }
-    const QString thumb = SiteRules::ThumbPath(folder, imageName);
+    const QString thumb = fso::JoinPath(ThumbsFolder(), job.ThumbName);
     QString why;
     try {
         Img::SaveImage(thumb);
@@ -171,9 +249,12 @@ bool SiteUpdater::MakeThumb(const QString& folder, const QString& imageName, int
     }
     if (why.isEmpty() && !fso::FileExists(thumb))
         why = QStringLiteral("the file is missing after writing");
-    if (why.isEmpty())
+    if (why.isEmpty()) {
+        if (job.Remake)
+            MarkMadeNow(thumb);
         return true;
-    LogFailure(SubLine, QStringLiteral("write thumb for"), imageName, why);
+    }
+    LogFailure(SubLine, QStringLiteral("write thumb for"), job.Photo, why);
     return false;
 }
 
@@ -185,26 +266,79 @@ void SiteUpdater::EnsureThumbsFolder(const QString& folder)
         LogFailure(QString(), QStringLiteral("create"), thumbs, why);
 }
 
+std::optional<QSize> SiteUpdater::ReadThumbBox()
+{
+    const QString widthText = m_view.ThumbWidthText(), heightText = m_view.ThumbHeightText();
+    const auto width = SiteRules::ThumbBoxSide(widthText), height = SiteRules::ThumbBoxSide(heightText);
+    if (width && height)
+        return QSize(*width, *height);
+    LogFailure(QString(), QStringLiteral("make thumbnails"),
+               QStringLiteral("- Thumb W and H must be whole numbers from 1 to 10,000 (Thumb W \"%1\", H \"%2\").")
+                   .arg(widthText, heightText));
+    return std::nullopt;
+}
+
+bool SiteUpdater::NeedsThumb(const QString& photo, const QString& thumb, QSize box, bool* remake) const
+{
+    *remake = fso::FileExists(thumb);
+    return !*remake || (m_refresh && IsOutdated(photo, thumb, box));
+}
+
+QList<SiteUpdater::ThumbJob> SiteUpdater::PlanThumbs(QSize box) const
+{
+    QList<ThumbJob> jobs;
+    for (qsizetype i = 0; i < m_imageFiles.size(); ++i) {
+        bool remake = false;
+        const QString thumb = fso::JoinPath(ThumbsFolder(), m_thumbNames[i]);
+        if (NeedsThumb(fso::JoinPath(m_folder, m_imageFiles[i]), thumb, box, &remake))
+            jobs.append({m_imageFiles[i], m_thumbNames[i], remake});
+    }
+    return jobs;
+}
+
+void SiteUpdater::UpdateThumbsScript()
+{
+    QList<SiteRules::DistinctThumb> distinct;
+    for (qsizetype i = 0; i < m_imageFiles.size(); ++i)
+        if (m_thumbNames[i] != SiteRules::PlainThumbName(m_imageFiles[i]))
+            distinct.append({m_imageFiles[i], m_thumbNames[i]});
+    const QString path = fso::JoinPath(m_folder, ThumbsScript);
+    if (distinct.isEmpty() && !fso::FileExists(path))
+        return;
+    const QByteArray script = SiteRules::BuildThumbsScript(distinct);
+    if (modUtil::ReadTextFile(path) == script + "\r\n")
+        return;
+    QString why;
+    if (!modUtil::WriteTextFile(path, script, &why)) {
+        LogFailure(QString(), QStringLiteral("write"), path, why);
+        return;
+    }
+    m_view.AppendLog(
+        QStringLiteral("thumbs.js updated - %1 photo(s) with a thumbnail name of their own.").arg(distinct.size()));
+    for (const SiteRules::DistinctThumb& thumb : distinct)
+        m_view.AppendLog(SubLine + LogSafe(thumb.Photo) + QStringLiteral(" -> thumbs/") + LogSafe(thumb.Thumb));
+}
+
 void SiteUpdater::GenerateMissingThumbs()
 {
     if (!EnsureImageList())
         return;
-    const QString folder = m_view.FolderText();
-    const QStringList images = m_imageFiles; // a click during a yield cannot change this run's list
-    EnsureThumbsFolder(folder);
-    const int width = SiteRules::ThumbBoxSide(m_view.ThumbWidthText());
-    const int height = SiteRules::ThumbBoxSide(m_view.ThumbHeightText());
+    const std::optional<QSize> box = ReadThumbBox();
+    if (!box)
+        return;
+    const qsizetype total = m_imageFiles.size();
+    EnsureThumbsFolder(m_folder);
+    UpdateThumbsScript();
     int made = 0, failed = 0;
-    for (const QString& name : images) {
-        if (ThumbExists(folder, name))
-            continue;
-        m_view.AppendLog(QStringLiteral("Making thumb for: ") + LogSafe(fso::GetBaseName(name)));
-        (MakeThumb(folder, name, width, height) ? made : failed) += 1;
-        m_view.SetProgressCount(QStringLiteral("%1/%2").arg(made + failed).arg(images.size()));
-        m_view.SetCaption(QStringLiteral("Made: %1 Fails: %2 Total: %3").arg(made).arg(failed).arg(images.size()));
+    for (const ThumbJob& job : PlanThumbs(*box)) {
+        m_view.AppendLog(QStringLiteral("Making thumb for: ") + LogSafe(job.ThumbName.mid(7).chopped(4)));
+        (MakeThumb(job, *box) ? made : failed) += 1;
+        m_view.SetProgressCount(QStringLiteral("%1/%2").arg(made + failed).arg(total));
+        m_view.SetCaption(QStringLiteral("Made: %1 Fails: %2 Total: %3").arg(made).arg(failed).arg(total));
         m_view.Yield();
     }
     ClearProgress();
+    ShowList();
     if (made == 0 && failed == 0)
         m_view.AppendLog(QStringLiteral("No missing thumbnails - nothing to generate."));
     else if (failed > 0)
@@ -213,11 +347,67 @@ void SiteUpdater::GenerateMissingThumbs()
         m_view.AppendLog(QStringLiteral("%1 thumbnail(s) generated.").arg(made));
 }
 
+std::optional<QStringList> SiteUpdater::FindThumbsWithoutPhoto()
+{
+    // Always a fresh scan: a photo added since the last one must keep its thumbnail.
+    if (!ScanFolder())
+        return std::nullopt;
+    const QString thumbs = ThumbsFolder();
+    if (IsAbsent(thumbs))
+        return QStringList();
+    if (!IsPlainFolder(thumbs)) {
+        LogFailure(QString(), QStringLiteral("prune"), thumbs, QStringLiteral("not a folder of this site"));
+        return std::nullopt;
+    }
+    QStringList orphans;
+    for (const QString& name : fso::ListFolder(thumbs, QStringLiteral(".*")))
+        if (SiteRules::IsThumbName(name) && !m_thumbNames.contains(name) && IsRegularFile(fso::JoinPath(thumbs, name)))
+            orphans << name;
+    modUtil::SortStrings(orphans);
+    return orphans;
+}
+
+int SiteUpdater::RemoveThumbs(const QStringList& names)
+{
+    int removed = 0;
+    for (const QString& name : names) {
+        const QString path = fso::JoinPath(ThumbsFolder(), name);
+        const QString shown = QStringLiteral("thumbs/") + name;
+        if (!IsPlainFolder(ThumbsFolder()) || !IsRegularFile(path))
+            LogFailure(SubLine, QStringLiteral("remove"), shown, QStringLiteral("no longer a thumbnail file"));
+        else if (::unlink(QFile::encodeName(path).constData()) != 0)
+            LogFailure(SubLine, QStringLiteral("remove"), shown, fso::ErrorText(errno));
+        else {
+            m_view.AppendLog(QStringLiteral("Removed ") + LogSafe(shown));
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+void SiteUpdater::PruneThumbs(bool dryRun)
+{
+    const std::optional<QStringList> orphans = FindThumbsWithoutPhoto();
+    if (!orphans)
+        return;
+    if (orphans->isEmpty()) {
+        m_view.AppendLog(QStringLiteral("No thumbnails without a photo."));
+        return;
+    }
+    if (dryRun) {
+        for (const QString& name : *orphans)
+            m_view.AppendLog(QStringLiteral("Would remove thumbs/") + LogSafe(name));
+        m_view.AppendLog(QStringLiteral("%1 thumbnail(s) without a photo would be removed.").arg(orphans->size()));
+        return;
+    }
+    m_view.AppendLog(QStringLiteral("%1 thumbnail(s) without a photo removed.").arg(RemoveThumbs(*orphans)));
+}
+
 void SiteUpdater::UpdateOrientations()
 {
     if (!EnsureImageList())
         return;
-    const QString folder = m_view.FolderText();
+    const QString folder = m_folder;
     const QStringList images = m_imageFiles;
     modExif::InitGdiPlus();
     QList<SiteRules::OrientedPhoto> photos;
@@ -250,7 +440,7 @@ void SiteUpdater::UpdateFilesArrays()
     if (!EnsureImageList())
         return;
     const QByteArray block = BuildFilesBlock();
-    const QString folder = m_view.FolderText();
+    const QString folder = m_folder;
     for (const QString& page : PageNames)
         SeedPageFromTemplate(fso::JoinPath(folder, page), fso::JoinPath(m_templateFolder, page), page);
     for (const QString& page : PageNames) {

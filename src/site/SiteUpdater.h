@@ -6,8 +6,12 @@
 #include "site/SiteView.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class SiteUpdater {
 public:
@@ -29,8 +33,33 @@ public:
 
     /// Lists the images of the site folder, marks missing thumbnails, logs the counts.
     bool ScanFolder();
-    /// Writes a thumbnail for every listed image that has none.
+    /// Writes a thumbnail for every listed image that has none (or, with refresh, an outdated one).
     void GenerateMissingThumbs();
+    /// Refresh: the thumbnail step also remakes thumbnails older than their photo or of
+    /// another size than the box gives. Off by default.
+    void SetRefresh(bool refresh) { m_refresh = refresh; }
+
+    /// A photo of the held list that needs a thumbnail now, and the file it gets.
+    struct ThumbJob {
+        QString Photo;     ///< the photo's name
+        QString ThumbName; ///< the thumbnail's file name in thumbs/
+        bool Remake;       ///< true when an outdated thumbnail is replaced
+    };
+    /// The one place that decides which photos of the held list get a thumbnail written
+    /// for the box, and which file each gets.
+    QList<ThumbJob> PlanThumbs(QSize box) const;
+
+    /// Scans afresh and lists the thumbnails in thumbs/ that no photo maps to (names
+    /// only); nullopt, logged, when there is no list or thumbs/ is not a plain folder.
+    std::optional<QStringList> FindThumbsWithoutPhoto();
+    /// Removes the named thumbnails of thumbs/, each only while it is a regular file; how many went.
+    int RemoveThumbs(const QStringList& names);
+    /// FindThumbsWithoutPhoto, then removes them; dryRun only logs what would go.
+    void PruneThumbs(bool dryRun);
+
+    /// The folder text as a folder: one trailing "/" dropped, a leading "~/" read as the
+    /// home folder, blanks around it dropped when the text as it is names no folder.
+    static QString ResolveFolderText(const QString& text);
     /// Rewrites orientations.js from each image's EXIF orientation.
     void UpdateOrientations();
     /// Seeds missing pages and rewrites the FILES block of both pages.
@@ -38,6 +67,7 @@ public:
     /// A fresh scan, then the three writing steps.
     void RunAll();
 
+    /// True when the photo's thumbnail by the plain rule exists.
     static bool ThumbExists(const QString& folder, const QString& imageName);
     /// Drops one trailing "/", but never turns the root "/" into "".
     static QString StripTrailingBackslash(const QString& path);
@@ -52,6 +82,10 @@ public:
     ReplaceResult ReplaceFilesBlock(const QString& pagePath, const QByteArray& block);
 
     const QStringList& ImageFiles() const { return m_imageFiles; }
+    /// The thumbnail file name of each held photo, in list order.
+    const QStringList& ThumbNames() const { return m_thumbNames; }
+    /// The folder the held list was scanned from.
+    const QString& ScannedFolder() const { return m_folder; }
     qsizetype ImageCount() const { return m_imageFiles.size(); }
     /// How many failures the steps of this updater have met: a failed scan, a photo that
     /// failed, a page or script not read, written or seeded, markers not found.
@@ -65,13 +99,24 @@ private:
     void LogFailure(const QString& indent, const QString& action, const QString& subject,
                     const QString& reason = QString());
     void ClearProgress();
+    /// Fills the view's list from the held list, marking photos without a thumbnail; the missing count.
+    int ShowList();
+    /// The box of Thumb W x H; nullopt, logged and counted, when a side is not 1 to 10,000.
+    std::optional<QSize> ReadThumbBox();
+    /// Writes thumbs.js when a photo has a distinct thumbnail name or the file is there already.
+    void UpdateThumbsScript();
+    QString ThumbsFolder() const;
+    bool NeedsThumb(const QString& photo, const QString& thumb, QSize box, bool* remake) const;
     /// Creates the site's thumbs folder when it is missing; a failure is logged and counted.
     void EnsureThumbsFolder(const QString& folder);
     /// Loads, scales and writes one thumbnail; logs, counts and returns false on failure.
-    bool MakeThumb(const QString& folder, const QString& imageName, int width, int height);
+    bool MakeThumb(const ThumbJob& job, QSize box);
 
     SiteView& m_view;
     QString m_templateFolder;
     QStringList m_imageFiles; // sorted names of the last successful scan; empty = none held
+    QStringList m_thumbNames; // the thumbnail file name of each of m_imageFiles
+    QString m_folder;         // the folder m_imageFiles was scanned from
+    bool m_refresh = false;
     int m_failures = 0;
 };

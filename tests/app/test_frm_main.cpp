@@ -212,25 +212,28 @@ private slots:
 
     void buttonsWaitWhileAStepYields()
     {
-        // A click during the thumbnail step's yield must not start a second step.
+        // A click during the thumbnail step's yield must not start a second step, nor an
+        // edit change the folder or box the step works on.
         QTemporaryDir dir;
         WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(64, 48));
         frmMain window;
         Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
         QStringList enabledDuringStep;
         QTimer::singleShot(0, [&] {
-            for (const char* name : {"cmdDlg", "cmdScan", "cmdGenThumbs", "cmdOrient", "cmdFiles", "cmdRunAll"})
-                if (Control<QPushButton>(window, name)->isEnabled())
+            for (const char* name : {"cmdDlg", "cmdScan", "cmdGenThumbs", "cmdOrient", "cmdFiles", "cmdRunAll",
+                                     "txtFolder", "txtW", "txtH"})
+                if (Control<QWidget>(window, name)->isEnabled())
                     enabledDuringStep << name;
             enabledDuringStep << "checked";
         });
         QTest::mouseClick(Control<QPushButton>(window, "cmdGenThumbs"), Qt::LeftButton);
         QCOMPARE(enabledDuringStep, QStringList{"checked"});
         QVERIFY(Control<QPushButton>(window, "cmdRunAll")->isEnabled());
+        QVERIFY(Control<QLineEdit>(window, "txtFolder")->isEnabled());
         QCOMPARE(window.windowTitle(), QString("Made: 1 Fails: 0 Total: 1"));
     }
 
-    void browseSelectsThenCancelEmptiesTheBox()
+    void browseSelectsThenCancelKeepsTheBox()
     {
         const QString chosen = m_home->Path("www/photos");
         QDir().mkpath(chosen);
@@ -251,7 +254,7 @@ private slots:
         });
         QTest::mouseClick(Control<QPushButton>(window, "cmdDlg"), Qt::LeftButton);
         QCOMPARE(startedAt, chosen);
-        QCOMPARE(box->text(), QString());
+        QCOMPARE(box->text(), chosen);
     }
 
 private:

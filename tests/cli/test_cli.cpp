@@ -95,6 +95,29 @@ private slots:
         QVERIFY(ReadBytes(dir.filePath("index.html")).contains(block));
     }
 
+    // prune --dry-run prints what would go and keeps it; prune removes it; --refresh remakes
+    // a thumbnail of another box size.
+    void pruneAndRefresh()
+    {
+        QTemporaryDir dir;
+        QVERIFY(PhotoFixtures::Save(dir.filePath("a.jpg"), PhotoFixtures::Photo(300, 200)));
+        QCOMPARE(RunCli({dir.path(), "thumbs"}).status, 0);
+        WriteBytes(dir.filePath("thumbs/_thumb_gone.jpg"), "x");
+        const Run dry = RunCli({"--dry-run", dir.path(), "prune"});
+        QCOMPARE(dry.status, 0);
+        QCOMPARE(dry.out, QByteArray("1 image(s) found, 0 missing thumb(s).\n"
+                                     "Would remove thumbs/_thumb_gone.jpg\n"
+                                     "1 thumbnail(s) without a photo would be removed.\n"));
+        QVERIFY(QFile::exists(dir.filePath("thumbs/_thumb_gone.jpg")));
+        QVERIFY(RunCli({dir.path(), "prune"})
+                    .out.endsWith("Removed thumbs/_thumb_gone.jpg\n"
+                                  "1 thumbnail(s) without a photo removed.\n"));
+        QVERIFY(!QFile::exists(dir.filePath("thumbs/_thumb_gone.jpg")));
+        QVERIFY(RunCli({"--width", "100", dir.path(), "thumbs"}).out.endsWith("nothing to generate.\n"));
+        QVERIFY(RunCli({"--refresh", "--width", "100", dir.path(), "thumbs"})
+                    .out.endsWith("Making thumb for: a\n1 thumbnail(s) generated.\n"));
+    }
+
     void failuresExitOne_data()
     {
         QTest::addColumn<QString>("folder");

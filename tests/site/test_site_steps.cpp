@@ -6,7 +6,9 @@
 #include "site/SiteRules.h"
 #include "support/Photos.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +28,13 @@ void Add(const Site& site, const QString& name, const QByteArray& bytes)
     WriteBytes(site.Path(name), bytes);
 }
 
+void SetModified(const QString& path, const QDateTime& when)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
 QSize ThumbSize(const Site& site, const QString& base)
 {
     return QImage(site.Path("thumbs/_thumb_" + base + ".jpg")).size();
@@ -40,21 +49,24 @@ private slots:
     void thumbBoxSide_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("side"); // 0: not a side
         QTest::newRow("plain") << "200" << 200;
         QTest::newRow("blanks") << "  120 " << 120;
-        QTest::newRow("half to even down") << "2.5" << 2;
-        QTest::newRow("half to even up") << "3.5" << 4;
-        QTest::newRow("negative") << "-5" << -5;
+        QTest::newRow("smallest") << "1" << 1;
+        QTest::newRow("largest") << "10000" << 10000;
+        QTest::newRow("too large") << "10001" << 0;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("negative") << "-5" << 0;
+        QTest::newRow("fraction") << "2.5" << 0;
         QTest::newRow("letters") << "abc" << 0;
         QTest::newRow("empty") << "" << 0;
-        QTest::newRow("too large") << "3000000000" << 0;
-        QTest::newRow("not finite") << "inf" << 0;
+        QTest::newRow("past 32 bits") << "3000000000" << 0;
     }
     void thumbBoxSide()
     {
         QFETCH(QString, text);
-        QTEST(SiteRules::ThumbBoxSide(text), "side");
+        QFETCH(int, side);
+        QCOMPARE(SiteRules::ThumbBoxSide(text), side ? std::optional<int>(side) : std::nullopt);
     }
 
     void thumbsOneUnreadableAmongFive()
@@ -74,6 +86,8 @@ private slots:
         QCOMPARE(site.view.message, QString());
         QCOMPARE(site.view.count, QString());
         QCOMPARE(ThumbSize(site, "d"), QSize(64, 48));
+        // The list shows what still has no thumbnail once the step is done.
+        QCOMPARE(site.view.list, (QStringList{"a.jpg", "b.jpg", "c.jpg   [NO THUMB]", "d.png", "e.jpeg"}));
     }
 
     void thumbsFitTheBoxWithoutEnlarging()
@@ -91,31 +105,161 @@ private slots:
         QCOMPARE(ThumbSize(site, "small"), QSize(150, 100));
     }
 
-    void thumbsBoxNotANumberGivesOnePixel()
+    // A box side that is no whole number from 1 to 10,000 fails the step before anything is written.
+    void thumbsBadBoxFailsAndWritesNothing_data()
     {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::newRow("letters") << "abc"
+                                 << "200";
+        QTest::newRow("zero height") << "200"
+                                     << "0";
+        QTest::newRow("too large") << "20000"
+                                   << "200";
+    }
+    void thumbsBadBoxFailsAndWritesNothing()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, height);
         Site site;
         Add(site, "a.jpg", Photo(300, 200));
-        site.view.width = "abc";
+        site.view.width = width;
+        site.view.height = height;
         site.updater.GenerateMissingThumbs();
-        QCOMPARE(ThumbSize(site, "a"), QSize(1, 1));
-        QCOMPARE(site.view.log.last(), QString("1 thumbnail(s) generated."));
+        QCOMPARE(site.view.log.mid(1),
+                 QStringList{QString("FAILED to make thumbnails - Thumb W and H must be whole numbers from 1 to "
+                                     "10,000 (Thumb W \"%1\", H \"%2\").")
+                                 .arg(width, height)});
+        QCOMPARE(site.updater.FailureCount(), 1);
+        QVERIFY(!QFileInfo::exists(site.Path("thumbs")));
     }
 
-    void thumbsSharedBaseNameAndSecondRun()
+    // Photos that agree up to the first dot each get a thumbnail of their own; the list
+    void thumbsDistinctNamesAndSecondRun()
     {
         Site site;
         Add(site, "a.jpg", Photo(40, 40));
-        Add(site, "a.png", Photo(40, 40, "PNG"));
-        Add(site, "a.2019.jpeg", Photo(40, 40));
+        Add(site, "a.png", Photo(60, 40, "PNG"));
+        Add(site, "a.2019.jpeg", Photo(80, 40));
         site.updater.GenerateMissingThumbs();
-        QCOMPARE(site.view.log.mid(1), (QStringList{"Making thumb for: a", "1 thumbnail(s) generated."}));
-        QCOMPARE(site.view.caption, QString("Made: 1 Fails: 0 Total: 3"));
+        QCOMPARE(site.view.log.mid(1),
+                 (QStringList{"thumbs.js updated - 2 photo(s) with a thumbnail name of their own.",
+                              "  a.jpg -> thumbs/_thumb_a.jpg.jpg", "  a.png -> thumbs/_thumb_a.png.jpg",
+                              "Making thumb for: a", "Making thumb for: a.jpg", "Making thumb for: a.png",
+                              "3 thumbnail(s) generated."}));
+        QCOMPARE(ThumbSize(site, "a"), QSize(80, 40));
+        QCOMPARE(ThumbSize(site, "a.jpg"), QSize(40, 40));
+        QCOMPARE(ThumbSize(site, "a.png"), QSize(60, 40));
+        QCOMPARE(site.view.list, (QStringList{"a.2019.jpeg", "a.jpg", "a.png"}));
+        QCOMPARE(ReadBytes(site.Path("thumbs.js")),
+                 QByteArray("// Auto-generated by Quillfen -- do not hand-edit.\r\n"
+                            "// Maps filename -> its thumbnail in thumbs/ for photos whose thumbnail is not\r\n"
+                            "// _thumb_ + the name up to its first dot + .jpg. Anything absent = that rule.\r\n"
+                            "const THUMBS = {\r\n"
+                            "  \"a.jpg\": \"_thumb_a.jpg.jpg\",\r\n"
+                            "  \"a.png\": \"_thumb_a.png.jpg\"\r\n"
+                            "};\r\n\r\n"));
         site.view.calls.clear();
         site.view.caption = "kept";
         site.updater.GenerateMissingThumbs();
         QCOMPARE(site.view.log.last(), QString("No missing thumbnails - nothing to generate."));
+        QCOMPARE(site.view.log.size(), 8 + 1);
         QCOMPARE(site.view.caption, QString("kept"));
         QCOMPARE(site.view.calls, (QStringList{"message:", "count:"}));
+    }
+
+    // Without distinct names no thumbs.js appears; one that is there is kept current.
+    void thumbsScriptOnlyWhenNeeded()
+    {
+        Site site;
+        Add(site, "a.jpg", Photo(40, 40));
+        site.updater.GenerateMissingThumbs();
+        QVERIFY(!QFileInfo::exists(site.Path("thumbs.js")));
+        Add(site, "a.png", Photo(40, 40, "PNG"));
+        site.updater.RunAll();
+        QVERIFY(ReadBytes(site.Path("thumbs.js")).contains("\"a.png\": \"_thumb_a.png.jpg\""));
+        QVERIFY(QFileInfo::exists(site.Path("thumbs/_thumb_a.png.jpg")));
+        QFile::remove(site.Path("a.png"));
+        site.updater.RunAll();
+        QVERIFY(ReadBytes(site.Path("thumbs.js")).contains("const THUMBS = {\r\n\r\n};"));
+    }
+
+    // Refresh remakes a thumbnail older than its photo or of another size than the box
+    // gives, once; without it only missing thumbnails are made.
+    void thumbsRefreshRemakesOutdatedOnce()
+    {
+        Site site;
+        Add(site, "edited.jpg", Photo(300, 200));
+        Add(site, "same.png", Photo(300, 200, "PNG"));
+        site.updater.GenerateMissingThumbs();
+        SetModified(site.Path("thumbs/_thumb_edited.jpg"), QDateTime::currentDateTime().addSecs(-3600));
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.view.log.last(), QString("No missing thumbnails - nothing to generate."));
+        site.updater.SetRefresh(true);
+        site.view.log.clear();
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.view.log, (QStringList{"Making thumb for: edited", "1 thumbnail(s) generated."}));
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.view.log.last(), QString("No missing thumbnails - nothing to generate."));
+        site.view.width = "100";
+        site.view.log.clear();
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.view.log,
+                 (QStringList{"Making thumb for: edited", "Making thumb for: same", "2 thumbnail(s) generated."}));
+        QCOMPARE(ThumbSize(site, "same"), QSize(100, 66));
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.view.log.last(), QString("No missing thumbnails - nothing to generate."));
+    }
+
+    // Prune lists, then removes, only our own thumbnail files that no photo maps to.
+    void pruneRemovesOnlyThumbsWithoutPhoto()
+    {
+        Site site;
+        Add(site, "a.jpg", Photo(40, 40));
+        Add(site, "a.png", Photo(40, 40, "PNG"));
+        site.updater.GenerateMissingThumbs();
+        WriteBytes(site.Path("thumbs/_thumb_gone.jpg"), "x");
+        for (const char* kept : {"_thumb_gone.JPG", "gone.jpg", "notes.txt"})
+            WriteBytes(site.Path(QString("thumbs/") + kept), "x");
+        QDir(site.folder).mkpath("thumbs/_thumb_folder.jpg");
+        WriteBytes(site.root.filePath("outside.jpg"), "x");
+        QVERIFY(QFile::link(site.root.filePath("outside.jpg"), site.Path("thumbs/_thumb_link.jpg")));
+        site.view.log.clear();
+        site.updater.PruneThumbs(true);
+        QCOMPARE(site.view.log.mid(1), (QStringList{"Would remove thumbs/_thumb_gone.jpg",
+                                                    "1 thumbnail(s) without a photo would be removed."}));
+        QVERIFY(QFile::exists(site.Path("thumbs/_thumb_gone.jpg")));
+        QFile::remove(site.Path("a.png"));
+        site.view.log.clear();
+        site.updater.PruneThumbs(false);
+        QCOMPARE(site.view.log.mid(1), (QStringList{"Removed thumbs/_thumb_a.png.jpg", "Removed thumbs/_thumb_gone.jpg",
+                                                    "2 thumbnail(s) without a photo removed."}));
+        QCOMPARE(QDir(site.Path("thumbs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 (QStringList{"_thumb_a.jpg", "_thumb_folder.jpg", "_thumb_gone.JPG", "_thumb_link.jpg", "gone.jpg",
+                              "notes.txt"}));
+        QVERIFY(QFile::exists(site.root.filePath("outside.jpg")));
+        site.updater.PruneThumbs(false);
+        QCOMPARE(site.view.log.last(), QString("No thumbnails without a photo."));
+    }
+
+    // A thumbs folder that is a link, or a site without photos, loses nothing.
+    void pruneRefusesLinkedFolderAndEmptySite()
+    {
+        Site site;
+        Add(site, "a.jpg", Photo(40, 40));
+        QDir().mkpath(site.root.filePath("elsewhere"));
+        WriteBytes(site.root.filePath("elsewhere/_thumb_b.jpg"), "x");
+        QVERIFY(QFile::link(site.root.filePath("elsewhere"), site.Path("thumbs")));
+        site.updater.PruneThumbs(false);
+        QCOMPARE(site.view.log.last(), "FAILED to prune " + site.Path("thumbs") + ": not a folder of this site");
+        QFile::remove(site.Path("thumbs"));
+        QDir(site.folder).mkpath("thumbs");
+        WriteBytes(site.Path("thumbs/_thumb_b.jpg"), "x");
+        QFile::remove(site.Path("a.jpg"));
+        site.updater.PruneThumbs(false);
+        QCOMPARE(site.view.log.last(), "No image files found directly in " + site.folder);
+        QVERIFY(QFile::exists(site.root.filePath("elsewhere/_thumb_b.jpg")));
+        QVERIFY(QFile::exists(site.Path("thumbs/_thumb_b.jpg")));
     }
 
     void thumbsFolderThatCannotBeMade()
@@ -161,8 +305,7 @@ private slots:
         Add(site, "two\nlines\x1b.jpg", Photo(8, 8));
         Add(site, "ok\n  FAILED to load ok.jpg", Photo(8, 8));
         site.updater.GenerateMissingThumbs();
-        QCOMPARE(site.view.list,
-                 (QStringList{"ok\\n  FAILED to load ok.jpg   [NO THUMB]", "two\\nlines\\x1b.jpg   [NO THUMB]"}));
+        QCOMPARE(site.view.list, (QStringList{"ok\\n  FAILED to load ok.jpg", "two\\nlines\\x1b.jpg"}));
         QCOMPARE(site.view.log.mid(1, 2),
                  (QStringList{"Making thumb for: ok\\n  FAILED to load ok", "Making thumb for: two\\nlines\\x1b"}));
         QCOMPARE(site.updater.FailureCount(), 0);

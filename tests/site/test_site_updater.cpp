@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,14 +142,42 @@ private slots:
         QCOMPARE(site.updater.ImageFiles().first(), QString(".hidden.png"));
     }
 
-    void scanShareThumbnailByBaseName()
+    // One thumbnail per photo: the first of a base name keeps the plain name, the others
+    // take their name without its extension, then their whole name, then a number.
+    void thumbNames_data()
+    {
+        QTest::addColumn<QStringList>("photos");
+        QTest::addColumn<QStringList>("thumbs");
+        QTest::newRow("no collision") << QStringList{"IMG_1.JPG", "party.2019.jpeg", "sunset.png"}
+                                      << QStringList{"_thumb_IMG_1.jpg", "_thumb_party.jpg", "_thumb_sunset.jpg"};
+        QTest::newRow("dated names") << QStringList{"2023.08.14 beach.jpg", "2023.08.15 bbq.jpg", "2023.08.16 boat.png"}
+                                     << QStringList{"_thumb_2023.jpg", "_thumb_2023.08.15 bbq.jpg",
+                                                    "_thumb_2023.08.16 boat.jpg"};
+        QTest::newRow("same stem") << QStringList{"a.b.jpeg", "a.jpg", "a.png"}
+                                   << QStringList{"_thumb_a.jpg", "_thumb_a.jpg.jpg", "_thumb_a.png.jpg"};
+        QTest::newRow("whole name") << QStringList{"a.jpg", "a.jpg.jpg", "a.jpg.png"}
+                                    << QStringList{"_thumb_a.jpg", "_thumb_a.jpg.jpg", "_thumb_a.jpg.png.jpg"};
+        QTest::newRow("numbered") << QStringList{"a.b.jpg", "a.jpg.png", "a.jpg"}
+                                  << QStringList{"_thumb_a.jpg", "_thumb_a.jpg.jpg", "_thumb_a.jpg~2.jpg"};
+        QTest::newRow("only an extension")
+            << QStringList{".jpg", ".png"} << QStringList{"_thumb_.jpg", "_thumb_.png.jpg"};
+    }
+    void thumbNames()
+    {
+        QFETCH(QStringList, photos);
+        QTEST(SiteRules::ThumbNames(photos), "thumbs");
+    }
+
+    // The scan marks each photo by its own thumbnail, not by one another photo shares.
+    void scanMarksOwnThumbnail()
     {
         Site site({"a.jpg", "a.png", "a.b.jpeg"});
         QDir(site.folder).mkpath("thumbs");
         WriteBytes(site.Path("thumbs/_thumb_a.jpg"), "x");
+        WriteBytes(site.Path("thumbs/_thumb_a.png.jpg"), "x");
         QVERIFY(site.updater.ScanFolder());
-        QCOMPARE(site.view.list, (QStringList{"a.b.jpeg", "a.jpg", "a.png"}));
-        QCOMPARE(site.view.log.last(), QString("3 image(s) found, 0 missing thumb(s)."));
+        QCOMPARE(site.view.list, (QStringList{"a.b.jpeg", "a.jpg   [NO THUMB]", "a.png"}));
+        QCOMPARE(site.view.log.last(), QString("3 image(s) found, 1 missing thumb(s)."));
     }
 
     void scanFailures_data()
@@ -370,7 +400,8 @@ private slots:
         QCOMPARE(ReadBytes(site.Path("index.html")), Page);
     }
 
-    void filesUseHeldListWithEditedFolder()
+    // The held list belongs to its folder: a step on other folder text scans that folder first.
+    void heldListStaysWithItsFolder()
     {
         Site site({"a.jpg"});
         QVERIFY(site.updater.ScanFolder());
@@ -379,8 +410,66 @@ private slots:
         WriteBytes(other + "/index.html", Page);
         site.view.folder = other;
         site.updater.UpdateFilesArrays();
-        QVERIFY(ReadBytes(other + "/index.html").contains("\"a.jpg\""));
-        QCOMPARE(site.view.log.size(), 1 + 4);
+        QCOMPARE(site.view.log.last(), "No image files found directly in " + other);
+        QCOMPARE(ReadBytes(other + "/index.html"), Page);
+        WriteBytes(other + "/b.jpg", "x");
+        site.updater.UpdateFilesArrays();
+        QVERIFY(ReadBytes(other + "/index.html").contains("\"b.jpg\""));
+        QVERIFY(!ReadBytes(other + "/index.html").contains("\"a.jpg\""));
+        site.view.folder = site.folder + "/";
+        site.updater.UpdateOrientations();
+        QCOMPARE(
+            site.view.log.mid(site.view.log.size() - 2),
+            (QStringList{"1 image(s) found, 1 missing thumb(s).", "orientations.js updated - 0 of 1 need rotation."}));
+        QCOMPARE(site.view.folder, site.folder);
+    }
+
+    // An empty folder box is no folder, even with a list held: nothing is written, least of all in "/".
+    void emptyFolderTextWritesNothing_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("thumbs") << 0;
+        QTest::newRow("orientations") << 1;
+        QTest::newRow("files") << 2;
+        QTest::newRow("run all") << 3;
+    }
+    void emptyFolderTextWritesNothing()
+    {
+        QFETCH(int, step);
+        const QStringList rootFiles = {"/index.html", "/slideshow.html", "/orientations.js", "/thumbs.js", "/thumbs"};
+        for (const QString& path : rootFiles)
+            if (QFileInfo::exists(path))
+                QSKIP("this machine has a site's file in the root folder");
+        Site site({"a.jpg"});
+        WriteBytes(site.templates + "/index.html", Page);
+        QVERIFY(site.updater.ScanFolder());
+        site.view.folder = "";
+        const std::function<void()> steps[] = {
+            [&] { site.updater.GenerateMissingThumbs(); }, [&] { site.updater.UpdateOrientations(); },
+            [&] { site.updater.UpdateFilesArrays(); }, [&] { site.updater.RunAll(); }};
+        steps[step]();
+        QCOMPARE(site.view.log.last(), QString("Folder not found: "));
+        for (const QString& path : rootFiles)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        QCOMPARE(site.updater.ImageCount(), 0);
+    }
+
+    // A leading "~/" is the home folder; blanks around a pasted path go when the path as typed is not there.
+    void folderTextAsTyped()
+    {
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        QDir(home.path()).mkpath("photos");
+        QDir(home.path()).mkpath(" spaced ");
+        const QString homePath = QDir::homePath();
+        QCOMPARE(SiteUpdater::ResolveFolderText("~/photos/"), homePath + "/photos");
+        QCOMPARE(SiteUpdater::ResolveFolderText("~"), homePath);
+        QCOMPARE(SiteUpdater::ResolveFolderText("  " + homePath + "/photos \t"), homePath + "/photos");
+        QCOMPARE(SiteUpdater::ResolveFolderText(homePath + "/ spaced "), homePath + "/ spaced ");
+        QCOMPARE(SiteUpdater::ResolveFolderText(" nowhere "), QString(" nowhere "));
+        QCOMPARE(SiteUpdater::ResolveFolderText("a~/b"), QString("a~/b"));
+        qputenv("HOME", oldHome);
     }
 };
 
