@@ -100,7 +100,7 @@ private slots:
     void pruneAndRefresh()
     {
         QTemporaryDir dir;
-        QVERIFY(PhotoFixtures::Save(dir.filePath("a.jpg"), PhotoFixtures::Photo(300, 200)));
+        WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(300, 200));
         QCOMPARE(RunCli({dir.path(), "thumbs"}).status, 0);
         WriteBytes(dir.filePath("thumbs/_thumb_gone.jpg"), "x");
         const Run dry = RunCli({"--dry-run", dir.path(), "prune"});
