@@ -241,6 +241,41 @@ describe("index.html", () => {
   });
 });
 
+describe("photos that agree up to the first dot", () => {
+  const DATED = ["2023.08.14 beach.jpg", "2023.08.15 bbq.jpg", "2023.08.16 boat.jpg", "2023.08.17 bike.jpg"];
+  const dated = path.join(work, "dated");
+
+  before(() => {
+    fs.mkdirSync(dated);
+    // Each from another demo photo, so each thumbnail holds another picture.
+    const sources = ["IMG_0001.jpg", "beach day.jpg", "sunset.png", "party.2019.jpeg"];
+    DATED.forEach((name, i) => fs.copyFileSync(path.join(args.demo, sources[i]), path.join(dated, name)));
+    generateSite(dated);
+  });
+
+  test("four photos show four different thumbnails, named through thumbs.js", async () => {
+    const page = await openPage(pageUrl(dated, "index.html"));
+    const items = await gridItems(page);
+    assert.deepEqual(items.map((item) => item.caption), DATED);
+    assert.ok(items.every((item) => item.loaded));
+    assert.equal(items[0].src, "thumbs/_thumb_2023.jpg");
+    assert.equal(items[1].src, "thumbs/" + encodeURIComponent("_thumb_2023.08.15 bbq.jpg"));
+    const pictures = items.map((item) => fs.readFileSync(path.join(dated, decodeURIComponent(item.src))).toString("base64"));
+    assert.equal(new Set(pictures).size, 4);
+    await closePage(page);
+  });
+
+  test("without thumbs.js the page falls back to the plain rule", async () => {
+    const plain = path.join(work, "dated-plain");
+    fs.cpSync(dated, plain, { recursive: true });
+    fs.rmSync(path.join(plain, "thumbs.js"));
+    const page = await openPage(pageUrl(plain, "index.html"));
+    const items = await gridItems(page);
+    assert.ok(items.every((item) => item.src === "thumbs/_thumb_2023.jpg" && item.loaded));
+    await closePage(page);
+  });
+});
+
 describe("slideshow.html", () => {
   test("shows the photo named in the address, as the browser orients it", async () => {
     const page = await openPage(pageUrl(site, "slideshow.html", "#IMG_0002.jpg"));
