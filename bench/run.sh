@@ -2,7 +2,8 @@
 # Benchmark against the peer tools: makes its own corpus (bench/make_bench_images.cpp), then
 # times each Quillfen step (quillfen-cli on a site folder) and each peer or floor program
 # alternately, A B A B, pinned to the same cores, and prints per measure the medians, the median
-# of the paired ratios (Quillfen / peer) and the target. Peak memory comes from /usr/bin/time -v.
+# of the paired ratios (Quillfen / peer) in wall and in CPU time, and the target. Peak memory
+# comes from /usr/bin/time -v.
 #   bash bench/run.sh [--quick]     --quick: a smaller corpus and one pair per measure
 #   BENCH_RUNS=N                    pairs per measure (default 5)
 set -euo pipefail
@@ -38,19 +39,18 @@ echo "Making the corpus ..."
 corpus=$work/corpus
 out=$work/out
 
-# timed CPUS COMMAND...: runs the command pinned to CPUS; sets secs (wall) and mib (peak RSS of
-# the largest process).
+# timed CPUS COMMAND...: runs the command pinned to CPUS; sets secs (wall), cpu (user + system
+# seconds of all its processes) and mib (peak RSS of the largest process).
 timed() {
-  local cpus=$1 start end
+  local cpus=$1 user sys TIMEFORMAT='%3R %3U %3S'
   shift
-  start=$EPOCHREALTIME
-  if ! taskset -c "$cpus" /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt"; then
+  if ! { time taskset -c "$cpus" /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt"; } 2>"$work/times.txt"; then
     echo "failed: $*" >&2
     tail -5 "$work/stderr.txt" >&2
     exit 1
   fi
-  end=$EPOCHREALTIME
-  secs=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f", b - a}')
+  read -r secs user sys <"$work/times.txt"
+  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN {printf "%.3f", u + s}')
   mib=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$work/time.txt")
 }
 
@@ -67,20 +67,21 @@ fresh() {
 # compare MEASURE AGAINST TARGET CPUS: runs the arrays ours and peer in turn, $runs pairs, each
 # after $prepare, and prints one row.
 compare() {
-  local measure=$1 against=$2 target=$3 cpus=$4 i
-  local our_secs=() peer_secs=() ratios=() our_mib=() peer_mib=()
+  local measure=$1 against=$2 target=$3 cpus=$4 i our_secs our_cpu our_mib
+  local ratios=() cpu_ratios=() ours_all=() peers_all=() ours_mib=() peers_mib=()
   for ((i = 0; i < runs; i++)); do
     $prepare
     timed "$cpus" "${ours[@]}"
-    our_secs+=("$secs") our_mib+=("$mib")
+    our_secs=$secs our_cpu=$cpu our_mib=$mib
     $prepare
     timed "$cpus" "${peer[@]}"
-    peer_secs+=("$secs") peer_mib+=("$mib")
-    ratios+=("$(awk -v a="${our_secs[-1]}" -v b="$secs" 'BEGIN {printf "%.4f", a / b}')")
+    ours_all+=("$our_secs") peers_all+=("$secs") ours_mib+=("$our_mib") peers_mib+=("$mib")
+    ratios+=("$(awk -v a="$our_secs" -v b="$secs" 'BEGIN {printf "%.4f", a / b}')")
+    cpu_ratios+=("$(awk -v a="$our_cpu" -v b="$cpu" 'BEGIN {printf "%.4f", (b > 0 ? a / b : 0)}')")
   done
-  printf '%-32s %-36s %8.3f %8.3f %7.2f x  %-17s %7.1f %8.1f\n' "$measure" "$against" \
-    "$(median "${our_secs[@]}")" "$(median "${peer_secs[@]}")" "$(median "${ratios[@]}")" "$target" \
-    "$(median "${our_mib[@]}")" "$(median "${peer_mib[@]}")"
+  printf '%-32s %-36s %8.3f %8.3f %7.2f x %7.2f x  %-17s %7.1f %8.1f\n' "$measure" "$against" \
+    "$(median "${ours_all[@]}")" "$(median "${peers_all[@]}")" "$(median "${ratios[@]}")" \
+    "$(median "${cpu_ratios[@]}")" "$target" "$(median "${ours_mib[@]}")" "$(median "${peers_mib[@]}")"
 }
 
 # per_core COMMAND...: sets peer to the command run as one process per core over the site's
@@ -108,7 +109,8 @@ graphics=(gm mogrify -output-directory "$out" -create-directories -size 200x200 
 echo
 echo "Machine: $(nproc) cores ($(lscpu | sed -n 's/^Model name: *//p')); one-core runs on CPU $one_cpu," \
   "all-core runs on CPUs $all_cpus; $runs pair(s) per measure; CLI $([ ${#one_worker[@]} -gt 0 ] && echo "with --jobs" || echo "without --jobs: one process")"
-printf '%-32s %-36s %8s %8s %9s  %-17s %7s %8s\n' measure against "ours s" "peer s" ratio target "our MiB" "peer MiB"
+printf '%-32s %-36s %8s %8s %9s %9s  %-17s %7s %8s\n' measure against "ours s" "peer s" ratio "cpu ratio" target \
+  "our MiB" "peer MiB"
 prepare=fresh
 
 use_site jpegs
