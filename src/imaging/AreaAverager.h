@@ -40,13 +40,24 @@ private:
         std::uint32_t Weight;
         std::uint32_t Rest;
     };
+    // The source columns that lie wholly inside one target column, [Begin, End).
+    struct Run {
+        int Begin = 0;
+        int End = 0;
+    };
     static std::vector<Share> Shares(int fullLength, int dstLength, SourceScale scale);
+    void FindRuns(std::uint32_t wholeWeight);
+    void SumWholeRow(const std::uint8_t* bgr);
+    void AddColumn(const Share& column, const std::uint8_t* bgr);
     void AddToRow(int row, std::int64_t weight, int sourcePixels);
     void WriteRow(int row);
 
     PixelTarget m_target;
     std::vector<Share> m_columns;                  // per source column
     std::vector<Share> m_rows;                     // per source row
+    std::vector<Run> m_runs;                       // per target column
+    std::vector<int> m_edges;                      // the source columns in no run: split or cut short
+    std::uint32_t m_wholeWeight;                   // the weight of a source column in a run
     std::int64_t m_unitsPerPixel;                  // weight units every target pixel gathers in all
     std::vector<std::uint32_t> m_line;             // one source row, summed per target column
     std::vector<std::vector<std::int64_t>> m_sums; // per target row while it is open
