@@ -14,12 +14,21 @@ root="$scratch/root dir" && prefix="$root/usr"
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
+# Exactly these files: a helper library or test program in the install is a packaging fault.
+expected="bin/quillfen
+bin/quillfen-cli
+share/applications/org.quillfen.Quillfen.desktop
+share/icons/hicolor/scalable/apps/org.quillfen.Quillfen.svg
+share/man/man1/quillfen-cli.1.gz
+share/man/man1/quillfen.1.gz
+share/metainfo/org.quillfen.Quillfen.metainfo.xml
+share/quillfen/templates/index.html
+share/quillfen/templates/slideshow.html"
+installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
+[ "$installed" = "$expected" ] || fail "the install differs from the expected files:
+$(diff <(echo "$expected") <(echo "$installed"))"
 for program in quillfen quillfen-cli; do
-  [ -x "$prefix/bin/$program" ] || fail "bin/$program is not an installed program"
-done
-for file in share/quillfen/templates/index.html share/quillfen/templates/slideshow.html \
-  share/metainfo/org.quillfen.Quillfen.metainfo.xml; do
-  [ -f "$prefix/$file" ] || fail "$file is not installed"
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
 done
 
 desktop="$prefix/share/applications/org.quillfen.Quillfen.desktop"
