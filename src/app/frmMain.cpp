@@ -3,11 +3,15 @@
 #include "dialogs/CCmnDlg.h"
 #include "platform/FileDrops.h"
 #include "platform/MessageBox.h"
+#include "platform/SettingsNames.h"
+#include "platform/SettingsStore.h"
 #include "platform/Twips.h"
+#include "site/SiteRules.h"
 #include "ui_frmMain.h"
 #include "util/fso.h"
 
 #include <QCoreApplication>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScrollBar>
 
@@ -32,8 +36,28 @@ frmMain::frmMain(QWidget* parent)
     connect(m_ui->cmdOrient, &QPushButton::clicked, this, &frmMain::cmdOrient_Click);
     connect(m_ui->cmdFiles, &QPushButton::clicked, this, &frmMain::cmdFiles_Click);
     connect(m_ui->cmdRunAll, &QPushButton::clicked, this, &frmMain::cmdRunAll_Click);
-    resize(DesignedSize);
+    connect(m_ui->txtFolder, &QLineEdit::returnPressed, this, &frmMain::cmdScan_Click);
+    CreateSiteMenu();
+    resize(DesignedWindowSize());
     Form_Load();
+}
+
+void frmMain::CreateSiteMenu()
+{
+    QMenu* site = menuBar()->addMenu(QStringLiteral("&Site"));
+    m_refreshAction = site->addAction(QStringLiteral("&Remake Outdated Thumbnails"));
+    m_refreshAction->setCheckable(true);
+    m_refreshAction->setToolTip(QStringLiteral("Generate Missing Thumbs also remakes a thumbnail older than its "
+                                               "photo or of another size than the box gives"));
+    connect(m_refreshAction, &QAction::toggled, this, [this](bool on) { m_updater.SetRefresh(on); });
+    site->addSeparator();
+    connect(site->addAction(QStringLiteral("Remove &Thumbnails Without a Photo...")), &QAction::triggered, this,
+            &frmMain::mnuPrune_Click);
+}
+
+QSize frmMain::DesignedWindowSize() const
+{
+    return DesignedSize + QSize(0, menuBar()->sizeHint().height());
 }
 
 frmMain::~frmMain() = default;
@@ -42,11 +66,35 @@ void frmMain::Form_Load()
 {
     m_ui->txtW->setText(QStringLiteral("200"));
     m_ui->txtH->setText(QStringLiteral("200"));
+    LoadSettings();
 }
 
 void frmMain::Form_Unload()
 {
+    SaveSettings();
     m_updater.ShutdownImaging();
+}
+
+void frmMain::LoadSettings()
+{
+    using namespace SettingsNames;
+    const auto setting = [](const QString& key, const QString& otherwise) {
+        return SettingsStore::GetSetting(MainApplication, MainSection, key, otherwise);
+    };
+    m_ui->txtFolder->setText(setting(FolderKey, QString()));
+    m_ui->txtW->setText(setting(ThumbWidthKey, m_ui->txtW->text()));
+    m_ui->txtH->setText(setting(ThumbHeightKey, m_ui->txtH->text()));
+    m_refreshAction->setChecked(setting(RefreshKey, QStringLiteral("0")) == u"1");
+}
+
+void frmMain::SaveSettings() const
+{
+    using namespace SettingsNames;
+    SettingsStore::SaveSetting(MainApplication, MainSection, FolderKey, m_ui->txtFolder->text());
+    SettingsStore::SaveSetting(MainApplication, MainSection, ThumbWidthKey, m_ui->txtW->text());
+    SettingsStore::SaveSetting(MainApplication, MainSection, ThumbHeightKey, m_ui->txtH->text());
+    SettingsStore::SaveSetting(MainApplication, MainSection, RefreshKey,
+                               m_refreshAction->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
@@ -104,6 +152,24 @@ void frmMain::cmdRunAll_Click()
     RunStep([this] { m_updater.RunAll(); });
 }
 
+void frmMain::mnuPrune_Click()
+{
+    RunStep([this] { m_updater.PruneThumbs([this](const QStringList& names) { return ConfirmPrune(names); }); });
+}
+
+bool frmMain::ConfirmPrune(const QStringList& names)
+{
+    constexpr int Shown = 15;
+    QString text =
+        QStringLiteral("Remove %1 thumbnail(s) whose photo is gone from the thumbs folder?\n").arg(names.size());
+    for (const QString& name : names.mid(0, Shown))
+        text += QStringLiteral("\n") + SiteRules::LogSafe(name);
+    if (names.size() > Shown)
+        text += QStringLiteral("\n... and %1 more").arg(names.size() - Shown);
+    return MessageBox::Show(this, text, QStringLiteral("Quillfen"), MessageBox::Icon::Question,
+                            MessageBox::Buttons::YesNo) == MessageBox::Answer::Yes;
+}
+
 void frmMain::txtFolder_OLEDragDrop(const QList<QUrl>& urls)
 {
     if (urls.isEmpty() || !urls.first().isLocalFile())
@@ -128,8 +194,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 void frmMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    const int grow = std::max(0, width() - DesignedSize.width());
-    const int growDown = std::max(0, height() - DesignedSize.height());
+    const int grow = std::max(0, width() - DesignedWindowSize().width());
+    const int growDown = std::max(0, height() - DesignedWindowSize().height());
     m_ui->lstFiles->resize(Twips::ToPixels(8400) + grow, m_ui->lstFiles->height());
     m_ui->txtLog->resize(Twips::ToPixels(8400) + grow, Twips::ToPixels(2415) + growDown);
 }

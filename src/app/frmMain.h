@@ -5,6 +5,7 @@
 #include "site/SiteUpdater.h"
 #include "site/SiteView.h"
 
+#include <QAction>
 #include <QList>
 #include <QMainWindow>
 #include <QUrl>
@@ -46,6 +47,8 @@ public slots:
     void cmdOrient_Click();
     void cmdFiles_Click();
     void cmdRunAll_Click();
+    /// Finds the thumbnails whose photo is gone and removes them once the user agrees.
+    void mnuPrune_Click();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,10 +58,20 @@ protected:
 private:
     void Form_Load();
     void Form_Unload();
+    /// The Site menu: the refresh option (kept in the settings) and prune.
+    void CreateSiteMenu();
+    /// Reads and keeps the site folder, the thumbnail box and the refresh option.
+    void LoadSettings();
+    void SaveSettings() const;
+    /// Asks before prune removes names; yes removes them.
+    bool ConfirmPrune(const QStringList& names);
+    /// The window size whose client area below the menu is the designed one.
+    QSize DesignedWindowSize() const;
     /// Runs one step with the step buttons disabled, so a click during a yield waits.
     template <typename Step> void RunStep(Step step);
 
     std::unique_ptr<Ui::frmMain> m_ui;
     SiteUpdater m_updater;
     std::unique_ptr<CCmnDlg> m_commonDialogs; // made on the first press of "..."
+    QAction* m_refreshAction = nullptr;
 };

@@ -20,7 +20,7 @@ int UsageError(const QCommandLineParser& parser, const QString& message)
 void RunStep(SiteUpdater& updater, const QString& step, bool dryRun)
 {
     if (step == u"prune")
-        updater.PruneThumbs(dryRun);
+        updater.PruneThumbs([dryRun](const QStringList&) { return !dryRun; });
     else if (step == u"scan")
         updater.ScanFolder();
     else if (step == u"thumbs")

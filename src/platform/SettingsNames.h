@@ -1,5 +1,6 @@
 #pragma once
-// The names under which the common dialogs and the folder browser keep their settings. The
+// The names under which the main window, the common dialogs and the folder browser keep
+// their settings. The
 // last directory is filed under "orvane" and the recent folders under "Orvane": the settings
 // store compares names without regard to case, so both spellings reach the same section.
 
@@ -12,5 +13,13 @@ inline const QString RecentsApplication = QStringLiteral("Orvane");
 inline const QString Section = QStringLiteral("frmDlg");
 inline const QString LastDirKey = QStringLiteral("lastDir");
 inline const QString RecentsKey = QStringLiteral("Recents");
+
+// The main window's site folder, thumbnail box and refresh option.
+inline const QString MainApplication = QStringLiteral("Quillfen");
+inline const QString MainSection = QStringLiteral("frmMain");
+inline const QString FolderKey = QStringLiteral("Folder");
+inline const QString ThumbWidthKey = QStringLiteral("ThumbW");
+inline const QString ThumbHeightKey = QStringLiteral("ThumbH");
+inline const QString RefreshKey = QStringLiteral("RefreshThumbs");
 
 } // namespace SettingsNames

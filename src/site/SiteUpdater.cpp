@@ -31,6 +31,14 @@ bool IsRegularFile(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A leading "~/" (or "~" alone) is the home folder.
+QString HomeExpanded(const QString& path)
+{
+    if (path == u"~" || path.startsWith(u"~/"))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
 bool IsAbsent(const QString& path)
 {
     struct stat info {};
@@ -102,12 +110,9 @@ QString SiteUpdater::StripTrailingBackslash(const QString& path)
 
 QString SiteUpdater::ResolveFolderText(const QString& text)
 {
-    QString path = text;
-    if (!fso::FolderExists(path) && fso::FolderExists(StripTrailingBackslash(path.trimmed())))
-        path = path.trimmed();
-    if (path == u"~" || path.startsWith(u"~/"))
-        path = QDir::homePath() + path.mid(1);
-    return StripTrailingBackslash(path);
+    const QString asTyped = HomeExpanded(text), trimmed = HomeExpanded(text.trimmed());
+    const bool useTrimmed = !fso::FolderExists(asTyped) && fso::FolderExists(trimmed);
+    return StripTrailingBackslash(useTrimmed ? trimmed : asTyped);
 }
 
 bool SiteUpdater::ScanFolder()
@@ -385,7 +390,7 @@ int SiteUpdater::RemoveThumbs(const QStringList& names)
     return removed;
 }
 
-void SiteUpdater::PruneThumbs(bool dryRun)
+void SiteUpdater::PruneThumbs(const PruneConfirm& confirm)
 {
     const std::optional<QStringList> orphans = FindThumbsWithoutPhoto();
     if (!orphans)
@@ -394,7 +399,7 @@ void SiteUpdater::PruneThumbs(bool dryRun)
         m_view.AppendLog(QStringLiteral("No thumbnails without a photo."));
         return;
     }
-    if (dryRun) {
+    if (!confirm(*orphans)) {
         for (const QString& name : *orphans)
             m_view.AppendLog(QStringLiteral("Would remove thumbs/") + LogSafe(name));
         m_view.AppendLog(QStringLiteral("%1 thumbnail(s) without a photo would be removed.").arg(orphans->size()));

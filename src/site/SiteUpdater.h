@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class SiteUpdater {
@@ -54,8 +55,11 @@ public:
     std::optional<QStringList> FindThumbsWithoutPhoto();
     /// Removes the named thumbnails of thumbs/, each only while it is a regular file; how many went.
     int RemoveThumbs(const QStringList& names);
-    /// FindThumbsWithoutPhoto, then removes them; dryRun only logs what would go.
-    void PruneThumbs(bool dryRun);
+    /// Asked with the thumbnails prune found, before any goes: true removes them.
+    using PruneConfirm = std::function<bool(const QStringList& names)>;
+    /// FindThumbsWithoutPhoto, then removes them when confirm agrees; otherwise it logs
+    /// what would go and removes nothing.
+    void PruneThumbs(const PruneConfirm& confirm);
 
     /// The folder text as a folder: one trailing "/" dropped, a leading "~/" read as the
     /// home folder, blanks around it dropped when the text as it is names no folder.

@@ -3,6 +3,8 @@
 
 #include "app/frmMain.h"
 #include "platform/MessageBox.h"
+#include "platform/SettingsNames.h"
+#include "platform/SettingsStore.h"
 #include "support/Files.h"
 #include "support/Modal.h"
 #include "support/Photos.h"
@@ -13,9 +15,11 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,6 +31,15 @@
 #include <functional>
 
 namespace {
+QAction* MenuAction(frmMain& window, const QString& text)
+{
+    for (QAction* menu : window.menuBar()->actions())
+        for (QAction* action : menu->menu()->actions())
+            if (action->text() == text)
+                return action;
+    qFatal("no menu command %s", qPrintable(text));
+}
+
 template <typename T> T* Control(frmMain& window, const char* name)
 {
     return window.findChild<T*>(QString::fromLatin1(name));
@@ -114,8 +127,11 @@ private slots:
     void windowAsDesigned()
     {
         frmMain window;
+        window.show();
         QCOMPARE(window.windowTitle(), QString("Quillfen"));
-        QCOMPARE(window.size(), QSize(580, 420));
+        // The designed client area lies below the Site menu, which adds to the window's height.
+        QCOMPARE(window.centralWidget()->size(), QSize(580, 420));
+        QCOMPARE(window.size(), QSize(580, 420 + window.menuBar()->height()));
         QCOMPARE(Control<QLineEdit>(window, "txtFolder")->toolTip(),
                  QString("Drop the site folder here (same folder that holds index.html / slideshow.html)"));
         QVERIFY(Control<QPlainTextEdit>(window, "txtLog")->isReadOnly());
@@ -125,7 +141,7 @@ private slots:
     {
         frmMain window;
         window.show();
-        window.resize(780, 620);
+        window.resize(window.size() + QSize(200, 200));
         QCoreApplication::processEvents();
         QCOMPARE(Control<QListWidget>(window, "lstFiles")->width(), 560 + 200);
         QCOMPARE(Control<QPlainTextEdit>(window, "txtLog")->size(), QSize(560 + 200, 161 + 200));
@@ -231,6 +247,80 @@ private slots:
         QVERIFY(Control<QPushButton>(window, "cmdRunAll")->isEnabled());
         QVERIFY(Control<QLineEdit>(window, "txtFolder")->isEnabled());
         QCOMPARE(window.windowTitle(), QString("Made: 1 Fails: 0 Total: 1"));
+    }
+
+    // Enter in the folder box scans what it holds, read as the user meant it.
+    void enterInFolderBoxScans()
+    {
+        QDir().mkpath(m_home->Path("enter-site"));
+        WriteBytes(m_home->Path("enter-site/a.jpg"), "x");
+        frmMain window;
+        auto* box = Control<QLineEdit>(window, "txtFolder");
+        box->setText(" ~/enter-site/ ");
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(box->text(), m_home->Path("enter-site"));
+        QCOMPARE(Control<QListWidget>(window, "lstFiles")->count(), 1);
+    }
+
+    // The site folder, the box sizes and the refresh option come back at the next start.
+    void settingsKeepFolderBoxAndRefresh()
+    {
+        {
+            frmMain window;
+            Control<QLineEdit>(window, "txtFolder")->setText("/some/site");
+            Control<QLineEdit>(window, "txtW")->setText("320");
+            Control<QLineEdit>(window, "txtH")->setText("240");
+            MenuAction(window, "&Remake Outdated Thumbnails")->setChecked(true);
+            window.close();
+        }
+        frmMain window;
+        QCOMPARE(Control<QLineEdit>(window, "txtFolder")->text(), QString("/some/site"));
+        QCOMPARE(Control<QLineEdit>(window, "txtW")->text(), QString("320"));
+        QCOMPARE(Control<QLineEdit>(window, "txtH")->text(), QString("240"));
+        QVERIFY(MenuAction(window, "&Remake Outdated Thumbnails")->isChecked());
+        QVERIFY(QFile::remove(SettingsStore::SettingsFilePath(SettingsNames::MainApplication)));
+    }
+
+    // The refresh option reaches the thumbnail step: a new box size remakes the thumbnail.
+    void refreshOptionRemakes()
+    {
+        QTemporaryDir dir;
+        WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(300, 200));
+        frmMain window;
+        Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+        QTest::mouseClick(Control<QPushButton>(window, "cmdGenThumbs"), Qt::LeftButton);
+        Control<QLineEdit>(window, "txtW")->setText("100");
+        QTest::mouseClick(Control<QPushButton>(window, "cmdGenThumbs"), Qt::LeftButton);
+        QCOMPARE(QImage(dir.filePath("thumbs/_thumb_a.jpg")).width(), 200);
+        MenuAction(window, "&Remake Outdated Thumbnails")->setChecked(true);
+        QTest::mouseClick(Control<QPushButton>(window, "cmdGenThumbs"), Qt::LeftButton);
+        QCOMPARE(QImage(dir.filePath("thumbs/_thumb_a.jpg")).width(), 100);
+    }
+
+    // Prune shows what it found and removes it only after Yes.
+    void pruneAsksBeforeRemoving()
+    {
+        QTemporaryDir dir;
+        WriteBytes(dir.filePath("a.jpg"), "x");
+        QDir(dir.path()).mkpath("thumbs");
+        WriteBytes(dir.filePath("thumbs/_thumb_gone.jpg"), "x");
+        frmMain window;
+        Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+        QAction* prune = MenuAction(window, "Remove &Thumbnails Without a Photo...");
+        MessageBox::SetNextAnswer(MessageBox::Answer::No);
+        prune->trigger();
+        const auto request = MessageBox::TakeLastRequest();
+        QVERIFY(request);
+        QCOMPARE(request->Text, QString("Remove 1 thumbnail(s) whose photo is gone from the thumbs folder?\n\n"
+                                        "_thumb_gone.jpg"));
+        QCOMPARE(request->ButtonSet, MessageBox::Buttons::YesNo);
+        QVERIFY(QFile::exists(dir.filePath("thumbs/_thumb_gone.jpg")));
+        MessageBox::SetNextAnswer(MessageBox::Answer::Yes);
+        prune->trigger();
+        QVERIFY(!QFile::exists(dir.filePath("thumbs/_thumb_gone.jpg")));
+        QVERIFY(Control<QPlainTextEdit>(window, "txtLog")
+                    ->toPlainText()
+                    .endsWith("Removed thumbs/_thumb_gone.jpg\n1 thumbnail(s) without a photo removed.\n"));
     }
 
     void browseSelectsThenCancelKeepsTheBox()

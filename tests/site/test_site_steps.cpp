@@ -35,6 +35,16 @@ void SetModified(const QString& path, const QDateTime& when)
     QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
 }
 
+// Prune's answers: keep what it found, or remove it.
+bool Keep(const QStringList&)
+{
+    return false;
+}
+bool Remove(const QStringList&)
+{
+    return true;
+}
+
 QSize ThumbSize(const Site& site, const QString& base)
 {
     return QImage(site.Path("thumbs/_thumb_" + base + ".jpg")).size();
@@ -225,20 +235,20 @@ private slots:
         WriteBytes(site.root.filePath("outside.jpg"), "x");
         QVERIFY(QFile::link(site.root.filePath("outside.jpg"), site.Path("thumbs/_thumb_link.jpg")));
         site.view.log.clear();
-        site.updater.PruneThumbs(true);
+        site.updater.PruneThumbs(Keep);
         QCOMPARE(site.view.log.mid(1), (QStringList{"Would remove thumbs/_thumb_gone.jpg",
                                                     "1 thumbnail(s) without a photo would be removed."}));
         QVERIFY(QFile::exists(site.Path("thumbs/_thumb_gone.jpg")));
         QFile::remove(site.Path("a.png"));
         site.view.log.clear();
-        site.updater.PruneThumbs(false);
+        site.updater.PruneThumbs(Remove);
         QCOMPARE(site.view.log.mid(1), (QStringList{"Removed thumbs/_thumb_a.png.jpg", "Removed thumbs/_thumb_gone.jpg",
                                                     "2 thumbnail(s) without a photo removed."}));
         QCOMPARE(QDir(site.Path("thumbs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
                  (QStringList{"_thumb_a.jpg", "_thumb_folder.jpg", "_thumb_gone.JPG", "_thumb_link.jpg", "gone.jpg",
                               "notes.txt"}));
         QVERIFY(QFile::exists(site.root.filePath("outside.jpg")));
-        site.updater.PruneThumbs(false);
+        site.updater.PruneThumbs(Remove);
         QCOMPARE(site.view.log.last(), QString("No thumbnails without a photo."));
     }
 
@@ -250,13 +260,13 @@ private slots:
         QDir().mkpath(site.root.filePath("elsewhere"));
         WriteBytes(site.root.filePath("elsewhere/_thumb_b.jpg"), "x");
         QVERIFY(QFile::link(site.root.filePath("elsewhere"), site.Path("thumbs")));
-        site.updater.PruneThumbs(false);
+        site.updater.PruneThumbs(Remove);
         QCOMPARE(site.view.log.last(), "FAILED to prune " + site.Path("thumbs") + ": not a folder of this site");
         QFile::remove(site.Path("thumbs"));
         QDir(site.folder).mkpath("thumbs");
         WriteBytes(site.Path("thumbs/_thumb_b.jpg"), "x");
         QFile::remove(site.Path("a.jpg"));
-        site.updater.PruneThumbs(false);
+        site.updater.PruneThumbs(Remove);
         QCOMPARE(site.view.log.last(), "No image files found directly in " + site.folder);
         QVERIFY(QFile::exists(site.root.filePath("elsewhere/_thumb_b.jpg")));
         QVERIFY(QFile::exists(site.Path("thumbs/_thumb_b.jpg")));
