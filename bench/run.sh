@@ -117,6 +117,8 @@ use_site jpegs
 ours=("$cli" "${one_worker[@]}" "$site" thumbs)
 measure="${#files[@]} JPEGs 4000x3000, one core"
 peer=("$floor" jpeg "${files[@]}") && compare "$measure" "floor: TurboJPEG at DCT scale" "<= 1.05" "$one_cpu"
+peer=(xargs -0 -a "$work/files" -n 1 djpeg -scale 1/8 -outfile /dev/null) &&
+  compare "$measure" "djpeg -scale 1/8, a process a photo" - "$one_cpu"
 peer=("${single[@]}" "${vips[@]}" "${files[@]}") && compare "$measure" "vipsthumbnail" - "$one_cpu"
 peer=("${single[@]}" "${magick[@]}" "${files[@]}") && compare "$measure" "ImageMagick, jpeg:size" - "$one_cpu"
 peer=("${single[@]}" "${graphics[@]}" "${files[@]}") && compare "$measure" "GraphicsMagick, -size" - "$one_cpu"
