@@ -20,9 +20,11 @@ unsigned BigEndian(const QByteArray& bytes, int at, int count)
     return value;
 }
 
+// False when the skip would pass the end: nothing is left to look at.
 bool Skip(QIODevice& file, qint64 count)
 {
-    return file.seek(file.pos() + count);
+    const qint64 to = file.pos() + count;
+    return to < file.size() && file.seek(to);
 }
 
 // True while a walk that began at start may go on reading.
