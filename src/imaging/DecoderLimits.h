@@ -10,10 +10,18 @@ namespace DecoderLimits {
 /// medium format, 200 MP phone modes).
 constexpr std::int64_t MaxPixels = 300'000'000;
 
-/// Memory the JPEG decoder may hold for one picture, whatever size the file claims: 256 MiB.
-/// A progressive or multi-scan JPEG keeps all its coefficients while it decodes (2 to 6 bytes
-/// a pixel), so such files fit up to about 40 MP (4:4:4) or 85 MP (4:2:0); larger ones fail.
-constexpr long MemoryBudgetBytes = 256L << 20;
+/// Memory the JPEG decoder may hold for one picture, whatever size the file claims: 200 MiB,
+/// so that with its decoded rows (at most 19 MB) and the program itself a thumbnail run stays
+/// within 256 MB. A progressive or multi-scan JPEG keeps all its coefficients while it decodes
+/// (2 to 6 bytes a pixel), so such files fit up to about 35 MP (4:4:4) or 70 MP (4:2:0).
+constexpr long MemoryBudgetBytes = 200L << 20;
+
+/// Bytes of a JPEG file read before and beside its picture data (markers, thumbnails,
+/// profiles), and bytes per pixel of picture data: no real file comes near 16 (they take 0.5
+/// to 6). The decoder reads no further, so a large file that merely starts as a small JPEG is
+/// not read to its end.
+constexpr std::int64_t MaxJpegMarkerBytes = std::int64_t(64) << 20;
+constexpr std::int64_t MaxJpegBytesPerPixel = 16;
 
 /// Scans in one progressive JPEG: each passes over the whole picture again. Encoders write
 /// about ten; 500 is the bound libjpeg-turbo's own tools use.

@@ -5,6 +5,8 @@
 
 #include "imaging/DecoderLimits.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 // Reads the file straight into a large buffer (libjpeg's stdio source copies 4 KiB at a
@@ -12,6 +14,7 @@
 struct JpegReader::FileSource {
     jpeg_source_mgr Manager;
     std::FILE* File;
+    std::int64_t Unread; // bytes the picture may still need; an end marker follows them
     JOCTET Buffer[64 * 1024];
 };
 
@@ -38,7 +41,9 @@ void OnSourceEnd(j_decompress_ptr) {}
 boolean OnFillBuffer(j_decompress_ptr info)
 {
     auto* source = reinterpret_cast<JpegReader::FileSource*>(info->src);
-    std::size_t read = std::fread(source->Buffer, 1, sizeof source->Buffer, source->File);
+    const auto wanted = std::size_t(std::min<std::int64_t>(sizeof source->Buffer, source->Unread));
+    std::size_t read = wanted > 0 ? std::fread(source->Buffer, 1, wanted, source->File) : 0;
+    source->Unread -= std::int64_t(read);
     if (read == 0) { // cut short: an end marker lets libjpeg finish with what it has
         source->Buffer[0] = 0xFF;
         source->Buffer[1] = JPEG_EOI;
@@ -59,7 +64,9 @@ void OnSkip(j_decompress_ptr info, long count)
         source->Manager.bytes_in_buffer -= std::size_t(count);
         return;
     }
-    std::fseek(source->File, count - long(source->Manager.bytes_in_buffer), SEEK_CUR);
+    const long ahead = count - long(source->Manager.bytes_in_buffer);
+    std::fseek(source->File, ahead, SEEK_CUR);
+    source->Unread -= ahead;
     source->Manager.bytes_in_buffer = 0; // the next read fills from the new position
 }
 
@@ -111,6 +118,7 @@ JpegReader::JpegReader(std::FILE* file)
     m_info.progress = &m_progress;
     m_source = std::make_unique<FileSource>();
     m_source->File = file;
+    m_source->Unread = DecoderLimits::MaxJpegMarkerBytes;
     m_source->Manager = {nullptr, 0, OnSourceStart, OnFillBuffer, OnSkip, jpeg_resync_to_restart, OnSourceEnd};
     m_info.src = &m_source->Manager;
 }
@@ -122,8 +130,12 @@ JpegReader::~JpegReader()
 
 bool JpegReader::ReadHeader()
 {
-    return m_info.mem && GuardedReadHeader(&m_info, m_error) &&
-           DecoderLimits::PictureSizeAllowed(m_info.image_width, m_info.image_height);
+    if (!m_info.mem || !GuardedReadHeader(&m_info, m_error) ||
+        !DecoderLimits::PictureSizeAllowed(m_info.image_width, m_info.image_height))
+        return false;
+    const std::int64_t pixels = std::int64_t(m_info.image_width) * m_info.image_height;
+    m_source->Unread += pixels * DecoderLimits::MaxJpegBytesPerPixel;
+    return true;
 }
 
 bool JpegReader::Start(int scaleNum, int scaleDenom)
