@@ -104,6 +104,16 @@ QByteArray WithPngSize(QByteArray png, std::uint32_t width, std::uint32_t height
     return png.replace(29, 4, crc);
 }
 
+QByteArray PngChunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray chunk;
+    Put32(chunk, true, std::uint32_t(data.size()));
+    chunk += type + data;
+    const auto* typed = reinterpret_cast<const Bytef*>(chunk.constData() + 4);
+    Put32(chunk, true, std::uint32_t(crc32(0, typed, uInt(4 + data.size()))));
+    return chunk;
+}
+
 QByteArray DataFile(const QString& name)
 {
     return ReadBytes(QStringLiteral(QUILLFEN_IMAGING_TEST_DATA "/") + name);

@@ -34,6 +34,9 @@ QByteArray WithJpegSize(QByteArray jpeg, int width, int height);
 /// The PNG with the size in its header changed, checksum kept valid.
 QByteArray WithPngSize(QByteArray png, std::uint32_t width, std::uint32_t height);
 
+/// One PNG chunk: length, type, data and a correct CRC.
+QByteArray PngChunk(const QByteArray& type, const QByteArray& data);
+
 /// A file in the tests' data folder.
 QByteArray DataFile(const QString& name);
 
