@@ -1,7 +1,8 @@
 // The thumbnail and orientation work over the whole malformed-input corpus, one child process
-// per photo: none may crash, trip a sanitizer or take over 2 s, and outside sanitizer builds
-// (whose shadow memory inflates it) none may use over 256 MB; each ends as a thumbnail or a
-// clean load failure with an orientation of 1 to 8.
+// per photo: none may crash, trip a sanitizer or take over 2 s of processor time (wall time
+// on a shared machine says more about the others), none may hang, and outside sanitizer
+// builds (whose shadow memory inflates it) none may use over 256 MB; each ends as a thumbnail
+// or a clean load failure with an orientation of 1 to 8.
 
 #include "MalformedCorpus.h"
 
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +23,7 @@ extern char** environ;
 
 namespace {
 constexpr double MaxSeconds = 2.0;
-constexpr double KillAfterSeconds = 10.0; // a hang is cut short, and reported as too slow
+constexpr double KillAfterSeconds = 20.0; // wall time: a hang is cut short and reported
 constexpr long MaxPeakKb = 256 * 1024;
 constexpr int Parallel = 4;
 #if defined(__SANITIZE_ADDRESS__)
@@ -32,8 +34,9 @@ constexpr bool MemoryMeasured = true;
 
 struct Outcome {
     QString Name;
-    int Status = 0; // from wait4
-    double Seconds = 0;
+    int Status = 0;     // from wait4
+    double Seconds = 0; // processor time, user and system
+    bool Hung = false;
     long PeakKb = 0;
     QByteArray Out, Err;
 };
@@ -86,14 +89,17 @@ std::vector<Outcome> RunAll(const std::vector<MalformedCorpus::Case>& cases, con
         }
         for (auto r = running.begin(); r != running.end();) {
             Outcome& outcome = outcomes[r->Index];
-            if (r->Pid > 0 && waitpid(r->Pid, &outcome.Status, WNOHANG) == 0) {
+            rusage usage{};
+            if (r->Pid > 0 && wait4(r->Pid, &outcome.Status, WNOHANG, &usage) == 0) {
                 if (!r->Killed && r->Clock.elapsed() > KillAfterSeconds * 1000)
                     r->Killed = ::kill(r->Pid, SIGKILL) == 0;
                 ++r;
                 continue;
             }
             const QString at = QStringLiteral("%1/%2").arg(scratch).arg(r->Index);
-            outcome.Seconds = double(r->Clock.nsecsElapsed()) / 1e9;
+            outcome.Seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+            outcome.Hung = r->Killed;
             outcome.Out = ReadAll(at + ".out");
             outcome.PeakKb = outcome.Out.trimmed().split(' ').back().toLong();
             outcome.Err = ReadAll(at + ".err");
@@ -109,6 +115,8 @@ std::vector<Outcome> RunAll(const std::vector<MalformedCorpus::Case>& cases, con
 QString Problem(const Outcome& o)
 {
     static const QRegularExpression result(QStringLiteral("^(thumbnail|failed) [1-8] [0-9]+\n$"));
+    if (o.Hung)
+        return QStringLiteral("hung: killed after %1 s").arg(KillAfterSeconds);
     if (!WIFEXITED(o.Status) || WEXITSTATUS(o.Status) != 0)
         return WIFSIGNALED(o.Status) ? QStringLiteral("killed by signal %1").arg(WTERMSIG(o.Status))
                                      : QStringLiteral("exit status %1").arg(WEXITSTATUS(o.Status));
@@ -117,7 +125,7 @@ QString Problem(const Outcome& o)
     if (!result.match(QString::fromLatin1(o.Out)).hasMatch())
         return QStringLiteral("printed ") + QString::fromLatin1(o.Out.left(80));
     if (o.Seconds > MaxSeconds)
-        return QStringLiteral("took %1 s").arg(o.Seconds, 0, 'f', 2);
+        return QStringLiteral("took %1 s of processor time").arg(o.Seconds, 0, 'f', 2);
     if (MemoryMeasured && o.PeakKb > MaxPeakKb)
         return QStringLiteral("peak memory %1 MB").arg(o.PeakKb / 1024);
     return {};
@@ -133,7 +141,8 @@ void Report(const std::vector<Outcome>& outcomes)
         slowest = o.Seconds > slowest->Seconds ? &o : slowest;
         largest = o.PeakKb > largest->PeakKb ? &o : largest;
     }
-    qInfo("%zu cases: %d thumbnails, %zu failed to load; slowest %.2f s (%s); peak memory %ld MB (%s)%s",
+    qInfo("%zu cases: %d thumbnails, %zu failed to load; slowest %.2f s of processor time (%s); peak memory %ld MB "
+          "(%s)%s",
           outcomes.size(), thumbnails, outcomes.size() - std::size_t(thumbnails), slowest->Seconds,
           qPrintable(slowest->Name), largest->PeakKb / 1024, qPrintable(largest->Name),
           MemoryMeasured ? "" : ", not bounded under the sanitizers");
