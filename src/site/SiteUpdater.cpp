@@ -277,9 +277,16 @@ std::optional<QSize> SiteUpdater::ReadThumbBox()
     const auto width = SiteRules::ThumbBoxSide(widthText), height = SiteRules::ThumbBoxSide(heightText);
     if (width && height)
         return QSize(*width, *height);
+    QStringList wrong;
+    if (!width)
+        wrong << QStringLiteral("Thumb W \"%1\"").arg(widthText);
+    if (!height)
+        wrong << QStringLiteral("H \"%1\"").arg(heightText);
+    const QString must =
+        wrong.size() == 1 ? QStringLiteral(" must be a whole number") : QStringLiteral(" must be whole numbers");
     LogFailure(QString(), QStringLiteral("make thumbnails"),
-               QStringLiteral("- Thumb W and H must be whole numbers from 1 to 10,000 (Thumb W \"%1\", H \"%2\").")
-                   .arg(widthText, heightText));
+               QStringLiteral("- ") + wrong.join(QStringLiteral(" and ")) + must +
+                   QStringLiteral(" from 1 to 10,000."));
     return std::nullopt;
 }
 

@@ -120,26 +120,28 @@ private slots:
     {
         QTest::addColumn<QString>("width");
         QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("line");
         QTest::newRow("letters") << "abc"
-                                 << "200";
+                                 << "200"
+                                 << "Thumb W \"abc\" must be a whole number from 1 to 10,000.";
         QTest::newRow("zero height") << "200"
-                                     << "0";
-        QTest::newRow("too large") << "20000"
-                                   << "200";
+                                     << "0"
+                                     << "H \"0\" must be a whole number from 1 to 10,000.";
+        QTest::newRow("both") << "20000"
+                              << "2.5"
+                              << "Thumb W \"20000\" and H \"2.5\" must be whole numbers from 1 to 10,000.";
     }
     void thumbsBadBoxFailsAndWritesNothing()
     {
         QFETCH(QString, width);
         QFETCH(QString, height);
+        QFETCH(QString, line);
         Site site;
         Add(site, "a.jpg", Photo(300, 200));
         site.view.width = width;
         site.view.height = height;
         site.updater.GenerateMissingThumbs();
-        QCOMPARE(site.view.log.mid(1),
-                 QStringList{QString("FAILED to make thumbnails - Thumb W and H must be whole numbers from 1 to "
-                                     "10,000 (Thumb W \"%1\", H \"%2\").")
-                                 .arg(width, height)});
+        QCOMPARE(site.view.log.mid(1), QStringList{"FAILED to make thumbnails - " + line});
         QCOMPARE(site.updater.FailureCount(), 1);
         QVERIFY(!QFileInfo::exists(site.Path("thumbs")));
     }
