@@ -6,11 +6,14 @@
 #include "imaging/ImageFormat.h"
 #include "imaging/MetadataHead.h"
 
+#include "util/fso.h"
+
 #include <QBuffer>
 #include <QFile>
 
 #include <exiv2/exiv2.hpp>
 
+#include <unistd.h>
 #include <vector>
 
 // exiv2 0.27 takes and hands out std::auto_ptr (its AutoPtr types); nothing else here is deprecated.
@@ -76,8 +79,15 @@ void Stop()
 
 std::int16_t OrientationFromFile(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? OrientationFromDevice(file) : Upright;
+    // Opened by fso: raw names, and never a fifo that would block the read.
+    const int fd = fso::OpenForReading(path);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return Upright;
+    }
+    return OrientationFromDevice(file);
 }
 
 std::int16_t OrientationFromBytes(const unsigned char* bytes, std::size_t size)

@@ -2,9 +2,10 @@
 
 #include "imaging/ImageFormat.h"
 
-#include <QFile>
+#include "util/fso.h"
 
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 constexpr unsigned char JpegSignature[] = {0xFF, 0xD8, 0xFF};
@@ -27,9 +28,11 @@ ImageFormat DetectImageFormat(const unsigned char* bytes, std::size_t size)
 
 ImageFormat DetectFileFormat(const QString& path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    const int fd = fso::OpenForReading(path);
+    if (fd < 0)
         return ImageFormat::Unknown;
-    const QByteArray head = file.read(sizeof PngSignature);
-    return DetectImageFormat(reinterpret_cast<const unsigned char*>(head.constData()), std::size_t(head.size()));
+    unsigned char head[sizeof PngSignature];
+    const ssize_t size = ::read(fd, head, sizeof head);
+    ::close(fd);
+    return DetectImageFormat(head, size < 0 ? 0 : std::size_t(size));
 }

@@ -7,13 +7,28 @@
 #include "imaging/JpegPicture.h"
 #include "imaging/PngPicture.h"
 
-#include <QFile>
+#include "util/fso.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+// The photo as a stream, opened without blocking on anything that is not a regular file.
+std::FILE* OpenPhoto(const QString& path)
+{
+    const int fd = fso::OpenForReading(path);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+    if (fd >= 0 && !file)
+        ::close(fd);
+    return file;
+}
+} // namespace
 
 std::unique_ptr<LoadedPicture> LoadedPicture::OpenFile(const QString& path)
 {
     switch (DetectFileFormat(path)) {
-    case ImageFormat::Jpeg: return JpegPicture::FromFile(std::fopen(QFile::encodeName(path).constData(), "rb"));
-    case ImageFormat::Png: return PngPicture::FromFile(std::fopen(QFile::encodeName(path).constData(), "rb"));
+    case ImageFormat::Jpeg: return JpegPicture::FromFile(OpenPhoto(path));
+    case ImageFormat::Png: return PngPicture::FromFile(OpenPhoto(path));
     case ImageFormat::Unknown: break;
     }
     return nullptr;

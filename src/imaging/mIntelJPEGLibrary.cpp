@@ -5,8 +5,8 @@
 
 #include "imaging/JpegEncoder.h"
 #include "imaging/RaisedError.h"
+#include "util/fso.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -26,7 +26,7 @@ using FileTimes = std::array<timespec, 2>; // last access, last modification
 std::optional<FileTimes> ReadFileTimes(const QString& path)
 {
     struct stat old {};
-    if (::stat(QFile::encodeName(path).constData(), &old) != 0)
+    if (::stat(fso::EncodePath(path).constData(), &old) != 0)
         return std::nullopt;
     return FileTimes{old.st_atim, old.st_mtim};
 }
@@ -34,7 +34,7 @@ std::optional<FileTimes> ReadFileTimes(const QString& path)
 // Best effort, as the new file is already in place: on failure it keeps fresh times.
 void RestoreFileTimes(const QString& path, const FileTimes& times)
 {
-    (void)::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times.data(), 0);
+    (void)::utimensat(AT_FDCWD, fso::EncodePath(path).constData(), times.data(), 0);
 }
 
 [[noreturn]] void RaiseWriterError(const QString& what, int status, const QString& reason)

@@ -161,8 +161,15 @@ QString LogSafe(const QString& text)
 {
     QString shown;
     shown.reserve(text.size());
-    for (const QChar c : text)
-        shown += IsControlOrSeparator(c.unicode()) ? Escaped(c.unicode()) : QString(c);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            shown += text.mid(i++, 2);
+        else if (fso::UndecodableByte(text[i]) >= 0) // a byte that was not UTF-8, as \xNN
+            shown += QStringLiteral("\\x%1").arg(fso::UndecodableByte(text[i]), 2, 16, QLatin1Char('0'));
+        else
+            shown += IsControlOrSeparator(c) ? Escaped(c) : QString(text[i]);
+    }
     return shown;
 }
 

@@ -10,8 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -28,7 +26,7 @@ const QString ThumbsScript = QStringLiteral("thumbs.js");
 bool IsRegularFile(const QString& path)
 {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::lstat(fso::EncodePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // A leading "~/" (or "~" alone) is the home folder.
@@ -42,13 +40,13 @@ QString HomeExpanded(const QString& path)
 bool IsAbsent(const QString& path)
 {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
+    return ::lstat(fso::EncodePath(path).constData(), &info) != 0 && errno == ENOENT;
 }
 
 bool IsPlainFolder(const QString& path)
 {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::lstat(fso::EncodePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // A remade thumbnail keeps its old file's times, so it is marked as made now, or refresh
@@ -56,13 +54,24 @@ bool IsPlainFolder(const QString& path)
 void MarkMadeNow(const QString& path)
 {
     const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-    (void)::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    (void)::utimensat(AT_FDCWD, fso::EncodePath(path).constData(), times, 0);
+}
+
+// True when the file at newer was last changed after the one at older (links followed).
+bool ChangedAfter(const QString& newer, const QString& older)
+{
+    struct stat a {
+    }, b{};
+    if (::stat(fso::EncodePath(newer).constData(), &a) != 0 || ::stat(fso::EncodePath(older).constData(), &b) != 0)
+        return false;
+    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                                : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
 }
 
 // The thumbnail of another box or older than its photo; an unreadable photo keeps its thumbnail.
 bool IsOutdated(const QString& photo, const QString& thumb, QSize box)
 {
-    if (QFileInfo(photo).lastModified() > QFileInfo(thumb).lastModified())
+    if (ChangedAfter(photo, thumb))
         return true;
     const auto source = LoadedPicture::OpenFile(photo);
     if (!source)
@@ -191,12 +200,29 @@ void SiteUpdater::ClearProgress()
 
 QByteArray SiteUpdater::BuildFilesBlock() const
 {
-    return SiteRules::BuildFilesBlock(m_imageFiles);
+    QStringList names = m_imageFiles;
+    names.removeIf(fso::HasUndecodableBytes);
+    return SiteRules::BuildFilesBlock(names);
+}
+
+void SiteUpdater::LogUnpublishableNames()
+{
+    // A page cannot address a file whose name is not valid UTF-8, so it stays out of them.
+    for (const QString& name : m_imageFiles)
+        if (fso::HasUndecodableBytes(name))
+            LogFailure(SubLine, QStringLiteral("list"), name + QStringLiteral(" in the pages"),
+                       QStringLiteral("its name is not valid UTF-8; rename it"));
+}
+
+void SiteUpdater::LogKeptNote(const QString& note, const QString& path)
+{
+    if (!note.isEmpty())
+        m_view.AppendLog(SubLine + note + QStringLiteral(" of ") + LogSafe(path));
 }
 
 void SiteUpdater::SeedPageFromTemplate(const QString& pagePath, const QString& templatePath, const QString& pageName)
 {
-    if (fso::FileExists(pagePath))
+    if (fso::PathExists(pagePath)) // a dangling link is seeded through to its target
         return;
     if (!fso::FileExists(templatePath)) {
         m_view.AppendLog(QStringLiteral("No ") + pageName + QStringLiteral(" in site folder and no template at ") +
@@ -214,7 +240,7 @@ void SiteUpdater::SeedPageFromTemplate(const QString& pagePath, const QString& t
 
 SiteUpdater::ReplaceResult SiteUpdater::ReplaceFilesBlock(const QString& pagePath, const QByteArray& block)
 {
-    if (!fso::FileExists(pagePath)) {
+    if (!fso::PathExists(pagePath)) {
         m_view.AppendLog(LogSafe(pagePath) + QStringLiteral(" not found."));
         return ReplaceResult::MarkersMissing;
     }
@@ -230,10 +256,12 @@ SiteUpdater::ReplaceResult SiteUpdater::ReplaceFilesBlock(const QString& pagePat
     // A page whose block is already current is left alone, times and all.
     if (*updated == *page)
         return ReplaceResult::Updated;
-    if (!fso::WriteFileAtomically(pagePath, *updated, &why)) {
+    QString keptNote;
+    if (!fso::WriteFileAtomically(pagePath, *updated, &why, &keptNote)) {
         LogFailure(QString(), QStringLiteral("write"), pagePath, why);
         return ReplaceResult::Failed;
     }
+    LogKeptNote(keptNote, pagePath);
     return ReplaceResult::Updated;
 }
 
@@ -269,6 +297,7 @@ void SiteUpdater::EnsureThumbsFolder(const QString& folder)
     QString why;
     if (!fso::FolderExists(thumbs) && !fso::CreateFolder(thumbs, &why))
         LogFailure(QString(), QStringLiteral("create"), thumbs, why);
+    fso::RemoveStaleTemporaryFiles(thumbs);
 }
 
 std::optional<QSize> SiteUpdater::ReadThumbBox()
@@ -320,11 +349,12 @@ void SiteUpdater::UpdateThumbsScript()
     const QByteArray script = SiteRules::BuildThumbsScript(distinct);
     if (modUtil::ReadTextFile(path) == script + "\r\n")
         return;
-    QString why;
-    if (!modUtil::WriteTextFile(path, script, &why)) {
+    QString why, keptNote;
+    if (!modUtil::WriteTextFile(path, script, &why, &keptNote)) {
         LogFailure(QString(), QStringLiteral("write"), path, why);
         return;
     }
+    LogKeptNote(keptNote, path);
     m_view.AppendLog(
         QStringLiteral("thumbs.js updated - %1 photo(s) with a thumbnail name of their own.").arg(distinct.size()));
     for (const SiteRules::DistinctThumb& thumb : distinct)
@@ -387,7 +417,7 @@ int SiteUpdater::RemoveThumbs(const QStringList& names)
         const QString shown = QStringLiteral("thumbs/") + name;
         if (!IsPlainFolder(ThumbsFolder()) || !IsRegularFile(path))
             LogFailure(SubLine, QStringLiteral("remove"), shown, QStringLiteral("no longer a thumbnail file"));
-        else if (::unlink(QFile::encodeName(path).constData()) != 0)
+        else if (::unlink(fso::EncodePath(path).constData()) != 0)
             LogFailure(SubLine, QStringLiteral("remove"), shown, fso::ErrorText(errno));
         else {
             m_view.AppendLog(QStringLiteral("Removed ") + LogSafe(shown));
@@ -436,13 +466,15 @@ void SiteUpdater::UpdateOrientations()
         }
     }
     const QString path = fso::JoinPath(folder, QStringLiteral("orientations.js"));
-    QString why;
-    const bool written = modUtil::WriteTextFile(path, SiteRules::BuildOrientationsScript(photos), &why);
+    QString why, keptNote;
+    fso::RemoveStaleTemporaryFiles(folder);
+    const bool written = modUtil::WriteTextFile(path, SiteRules::BuildOrientationsScript(photos), &why, &keptNote);
     ClearProgress();
     if (!written) {
         LogFailure(QString(), QStringLiteral("write"), path, why);
         return;
     }
+    LogKeptNote(keptNote, path);
     m_view.AppendLog(
         QStringLiteral("orientations.js updated - %1 of %2 need rotation.").arg(rotated).arg(images.size()));
 }
@@ -453,6 +485,8 @@ void SiteUpdater::UpdateFilesArrays()
         return;
     const QByteArray block = BuildFilesBlock();
     const QString folder = m_folder;
+    LogUnpublishableNames();
+    fso::RemoveStaleTemporaryFiles(folder);
     for (const QString& page : PageNames)
         SeedPageFromTemplate(fso::JoinPath(folder, page), fso::JoinPath(m_templateFolder, page), page);
     for (const QString& page : PageNames) {

@@ -76,7 +76,8 @@ public:
     /// Drops one trailing "/", but never turns the root "/" into "".
     static QString StripTrailingBackslash(const QString& path);
 
-    /// The generated block for the held image list, marker to marker.
+    /// The generated block for the held image list, marker to marker; names that are not
+    /// valid UTF-8 are left out.
     QByteArray BuildFilesBlock() const;
     /// Copies the template to a missing page and logs it.
     void SeedPageFromTemplate(const QString& pagePath, const QString& templatePath, const QString& pageName);
@@ -111,6 +112,10 @@ private:
     void UpdateThumbsScript();
     QString ThumbsFolder() const;
     bool NeedsThumb(const QString& photo, const QString& thumb, QSize box, bool* remake) const;
+    /// Logs and counts each held photo whose name the pages cannot hold.
+    void LogUnpublishableNames();
+    /// Logs what a replaced file's attributes lost, when anything ("  kept mode but not group x of path").
+    void LogKeptNote(const QString& note, const QString& path);
     /// Creates the site's thumbs folder when it is missing; a failure is logged and counted.
     void EnsureThumbsFolder(const QString& folder);
     /// Loads, scales and writes one thumbnail; logs, counts and returns false on failure.

@@ -2,44 +2,171 @@
 
 #include "util/modUtil.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fso {
 
+namespace {
+constexpr char16_t EscapeBase = 0xDC00; // byte b (0x80..0xFF) is kept as EscapeBase + b
+
+bool IsEscapedByte(QChar c)
+{
+    return c.unicode() >= EscapeBase + 0x80 && c.unicode() <= EscapeBase + 0xFF;
+}
+
+// The length of the valid UTF-8 sequence at bytes (shortest form, no surrogates, at most
+// U+10FFFF) and its code point; 0 when the bytes there are not one.
+int Utf8SequenceAt(const unsigned char* bytes, qsizetype left, char32_t* codePoint)
+{
+    const unsigned char lead = bytes[0];
+    const int length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    if (length == 0 || length > left)
+        return 0;
+    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((bytes[i] & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (bytes[i] & 0x3F);
+    }
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *codePoint = value;
+    return length;
+}
+
+bool StatPath(const QString& path, struct stat* st)
+{
+    return !path.isEmpty() && ::stat(EncodePath(path).constData(), st) == 0;
+}
+
+// True when the folder entry is a regular file once links are followed.
+bool IsRegularEntry(int folderFd, const dirent& entry)
+{
+    if (entry.d_type == DT_REG)
+        return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+    struct stat st {};
+    return ::fstatat(folderFd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+} // namespace
+
+QByteArray EncodePath(const QString& path)
+{
+    if (std::none_of(path.begin(), path.end(), IsEscapedByte))
+        return path.toUtf8();
+    QByteArray bytes;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const bool pair = path[i].isHighSurrogate() && i + 1 < path.size() && path[i + 1].isLowSurrogate();
+        if (!pair && IsEscapedByte(path[i]))
+            bytes += char(path[i].unicode() - EscapeBase);
+        else
+            bytes += path.mid(i, pair ? 2 : 1).toUtf8();
+        i += pair ? 1 : 0;
+    }
+    return bytes;
+}
+
+QString DecodeName(const QByteArray& bytes)
+{
+    QString name;
+    name.reserve(bytes.size());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    for (qsizetype i = 0; i < bytes.size();) {
+        char32_t codePoint = 0;
+        const int length = Utf8SequenceAt(data + i, bytes.size() - i, &codePoint);
+        if (length == 0) {
+            name += QChar(char16_t(EscapeBase + data[i]));
+            ++i;
+            continue;
+        }
+        name += QString::fromUcs4(&codePoint, 1);
+        i += length;
+    }
+    return name;
+}
+
+int UndecodableByte(QChar c)
+{
+    return IsEscapedByte(c) ? c.unicode() - EscapeBase : -1;
+}
+
+bool HasUndecodableBytes(const QString& name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            ++i;
+        else if (IsEscapedByte(name[i]))
+            return true;
+    }
+    return false;
+}
+
 QStringList ListFolder(const QString& folder, const QString& filter)
 {
     QString suffix = filter.startsWith(u'*') ? filter.mid(1) : filter;
     if (!suffix.startsWith(u'.'))
         suffix.prepend(u'.');
-    // Regular files (and links to them) of any name or permission; no folders, and no
-    // fifos or devices, which would block or never end when read as a photo.
-    const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
-    if (suffix == u".*")
-        return names;
-    QStringList matching;
-    for (const QString& name : names)
-        if (name.endsWith(suffix, Qt::CaseInsensitive))
-            matching << name;
-    return matching;
+    DIR* dir = folder.isEmpty() ? nullptr : ::opendir(EncodePath(folder).constData());
+    if (!dir)
+        return {};
+    QStringList names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        const QString name = DecodeName(QByteArray(entry->d_name));
+        if ((suffix == u".*" || name.endsWith(suffix, Qt::CaseInsensitive)) && IsRegularEntry(::dirfd(dir), *entry))
+            names << name;
+    }
+    ::closedir(dir);
+    return names;
 }
 
 bool FolderExists(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo(path).isDir();
+    struct stat st {};
+    return StatPath(path, &st) && S_ISDIR(st.st_mode);
 }
 
 bool FileExists(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    struct stat st {};
+    return StatPath(path, &st) && S_ISREG(st.st_mode);
+}
+
+bool PathExists(const QString& path)
+{
+    struct stat st {};
+    return StatPath(path, &st);
+}
+
+int OpenForReading(const QString& path, QString* errorText)
+{
+    // Checked before opening, so a fifo is never opened, and again on the open file, in case
+    // the name changed in between; O_NONBLOCK keeps that second case from waiting.
+    struct stat st {};
+    int error = StatPath(path, &st) ? (S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : ENODEV) : errno;
+    int fd = error ? -1 : ::open(EncodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+        errno = ENODEV;
+    }
+    if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    error = error ? error : errno;
+    if (errorText)
+        *errorText = error == ENODEV ? QStringLiteral("not a regular file") : ErrorText(error);
+    return -1;
 }
 
 QString GetExtension(const QString& path)
@@ -81,79 +208,11 @@ QString ErrorText(int error)
 
 bool CreateFolder(const QString& path, QString* errorText)
 {
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || (errno == EEXIST && FolderExists(path)))
+    if (::mkdir(EncodePath(path).constData(), 0777) == 0 || (errno == EEXIST && FolderExists(path)))
         return true;
     if (errorText)
         *errorText = ErrorText(errno == EEXIST ? ENOTDIR : errno);
     return false;
-}
-
-namespace {
-// Writes all of bytes to fd, retrying short writes; errno is set on failure.
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-// The mode a new file gets from the process's umask.
-mode_t NewFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-} // namespace
-
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText)
-{
-    auto fail = [errorText](int error) {
-        if (errorText)
-            *errorText = ErrorText(error);
-        return false;
-    };
-    // Through a symlink to the file it names, so the link itself stays.
-    const QFileInfo info(path);
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
-    const QByteArray nativeTarget = QFile::encodeName(target);
-    struct stat old {};
-    const bool replacing = ::stat(nativeTarget.constData(), &old) == 0;
-    // A file the user made read-only stays as it is (the rename below would not ask).
-    if (replacing && ::access(nativeTarget.constData(), W_OK) != 0)
-        return fail(errno);
-
-    QByteArray temp = nativeTarget + ".quillfen-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return fail(errno);
-    const mode_t mode = replacing ? old.st_mode & 07777 : NewFileMode();
-    bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    int error = errno;
-    if (ok && replacing && ::geteuid() == 0)
-        (void)!::fchown(fd, old.st_uid, old.st_gid);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(temp.constData(), nativeTarget.constData()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.constData());
-        return fail(error);
-    }
-    return true;
 }
 
 } // namespace fso

@@ -2,8 +2,9 @@
 
 #include "util/fso.h"
 
-#include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 namespace modUtil {
 
@@ -15,24 +16,27 @@ void SortStrings(QStringList& items)
 
 std::optional<QByteArray> ReadTextFile(const QString& path, QString* errorText)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (errorText)
-            *errorText = file.errorString();
+    const int fd = fso::OpenForReading(path, errorText);
+    if (fd < 0)
         return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    QByteArray bytes;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+        bytes.append(buffer, got > 0 ? got : 0);
+    const int error = errno;
+    ::close(fd);
+    if (got < 0) {
         if (errorText)
-            *errorText = file.errorString();
+            *errorText = fso::ErrorText(error);
         return std::nullopt;
     }
     return bytes;
 }
 
-bool WriteTextFile(const QString& path, const QByteArray& text, QString* errorText)
+bool WriteTextFile(const QString& path, const QByteArray& text, QString* errorText, QString* keptNote)
 {
-    return fso::WriteFileAtomically(path, text + "\r\n", errorText);
+    return fso::WriteFileAtomically(path, text + "\r\n", errorText, keptNote);
 }
 
 PathParts SplitPath(const QString& path)
@@ -54,19 +58,20 @@ QByteArray JsStringLiteral(const QString& text)
     QString escaped;
     escaped.reserve(text.size() + 2);
     escaped += u'"';
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         if (u == u'"' || u == u'\\') {
             escaped += u'\\';
-            escaped += c;
-        } else if (u < 0x20 || u == 0x7f || u == 0x2028 || u == 0x2029 || u == u'<')
+            escaped += text[i];
+        } else if (u < 0x20 || u == 0x7f || u == 0x2028 || u == 0x2029 || u == u'<' || (QChar::isSurrogate(u) && !pair))
             escaped += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QChar(u'0'));
         else
-            escaped += c;
+            escaped += pair ? text.mid(i++, 2) : QString(text[i]);
     }
     escaped += u'"';
-    // Names are the file system's bytes; encodeName gives them back unchanged.
-    return QFile::encodeName(escaped);
+    // Every lone surrogate is escaped above, so the UTF-8 text is exact.
+    return escaped.toUtf8();
 }
 
 } // namespace modUtil

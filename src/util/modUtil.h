@@ -22,8 +22,10 @@ void SortStrings(QStringList& items);
 /// The file's bytes, unchanged; nullopt (and the reason in errorText) when it cannot be read.
 std::optional<QByteArray> ReadTextFile(const QString& path, QString* errorText = nullptr);
 
-/// Replaces the file atomically with text followed by CR LF; false (and why) on failure.
-bool WriteTextFile(const QString& path, const QByteArray& text, QString* errorText = nullptr);
+/// Replaces the file atomically with text followed by CR LF; false (and why) on failure. What
+/// of the old file's attributes could not be kept goes to keptNote (see fso::WriteFileAtomically).
+bool WriteTextFile(const QString& path, const QByteArray& text, QString* errorText = nullptr,
+                   QString* keptNote = nullptr);
 
 /// Splits the last path component into name, base name and extension.
 PathParts SplitPath(const QString& path);

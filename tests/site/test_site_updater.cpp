@@ -372,8 +372,10 @@ private slots:
         QVERIFY(RunAsUnprivilegedUser([&site] {
             site.updater.UpdateFilesArrays();
             const QStringList& log = site.view.log;
-            return log.size() == 3 && log[1] == "FAILED to write " + site.Path("index.html") + ": Permission denied" &&
-                   log[2] == "slideshow.html FILES array updated.";
+            // The replaced slideshow.html cannot stay root's: the log says so.
+            return log.size() == 4 && log[1] == "FAILED to write " + site.Path("index.html") + ": Permission denied" &&
+                   log[2] == "  kept mode but not owner root, group root of " + site.Path("slideshow.html") &&
+                   log[3] == "slideshow.html FILES array updated.";
         }));
         QCOMPARE(ReadBytes(site.Path("index.html")), Page);
         QVERIFY(ReadBytes(site.Path("slideshow.html")).contains("\"a.jpg\""));
@@ -385,10 +387,12 @@ private slots:
         Site site({"a.jpg"});
         QDir(site.folder).mkpath("index.html/inner");
         WriteBytes(site.Path("slideshow.html"), Page);
-        // A folder named index.html is no page: it counts as missing.
+        // A folder named index.html is no page, and says so in one line (no "markers not found").
         site.updater.UpdateFilesArrays();
-        QVERIFY(site.view.log.contains(site.Path("index.html") + " not found."));
-        QCOMPARE(site.view.log.last(), QString("slideshow.html FILES array updated."));
+        QCOMPARE(site.view.log, (QStringList{"1 image(s) found, 1 missing thumb(s).",
+                                             "FAILED to read " + site.Path("index.html") + ": Is a directory",
+                                             "slideshow.html FILES array updated."}));
+        QCOMPARE(site.updater.FailureCount(), 1);
     }
 
     void filesAfterFailedScanTouchesNothing()
