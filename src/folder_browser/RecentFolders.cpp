@@ -4,12 +4,28 @@
 
 #include "folder_browser/FolderPaths.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStringList>
 
 namespace {
 constexpr qsizetype CaptionLength = 50;
 constexpr qsizetype ShortNameLength = 10;
 constexpr qsizetype KeptNameLength = 8;
+
+// The stored paths: a JSON array of texts, or the older form, each path followed by a comma.
+// The older form always ends in a comma, so it never reads as an array.
+QStringList StoredFields(const QString& storedText)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(storedText.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return storedText.split(u',');
+    QStringList fields;
+    for (const QJsonValue& field : document.array())
+        fields << field.toString();
+    return fields;
+}
 } // namespace
 
 void RecentFolders::Fill(int index, const QString& path)
@@ -20,7 +36,7 @@ void RecentFolders::Fill(int index, const QString& path)
 void RecentFolders::Load(const QString& storedText)
 {
     m_slots.fill(RecentSlot{});
-    const QStringList fields = storedText.split(u',');
+    const QStringList fields = StoredFields(storedText);
     for (int index = 0; index < SlotCount && index < fields.size(); ++index)
         if (FolderPaths::IsExistingFolder(fields[index]))
             Fill(index, fields[index]);
@@ -42,13 +58,13 @@ void RecentFolders::Add(const QString& folder)
 
 QString RecentFolders::StoredText()
 {
-    QString text;
+    QJsonArray paths;
     for (RecentSlot& slot : m_slots) {
         if (!FolderPaths::IsExistingFolder(slot.Tag))
             slot.Tag.clear();
-        text += slot.Tag + u',';
+        paths.append(slot.Tag);
     }
-    return text;
+    return QString::fromUtf8(QJsonDocument(paths).toJson(QJsonDocument::Compact));
 }
 
 bool RecentFolders::AnyVisible() const

@@ -1,6 +1,6 @@
 #pragma once
-// The ten recent-folder slots of the folder browser, their stored form (each slot's path and
-// a comma) and their shortened menu captions. Slot 0 is the folder selected last.
+// The ten recent-folder slots of the folder browser, their stored form and their shortened
+// menu captions. Slot 0 is the folder selected last.
 
 #include <QString>
 #include <array>
@@ -16,16 +16,18 @@ class RecentFolders {
 public:
     static constexpr int SlotCount = 10;
 
-    /// Empties every slot, then fills them in order from the stored text's fields: a field that
-    /// names an existing folder shows, any other leaves its slot empty and hidden.
+    /// Empties every slot, then fills them in order from the stored text's paths (the stored form
+    /// below, or the older one of each path followed by a comma): a path that names an existing
+    /// folder shows, any other leaves its slot empty and hidden.
     void Load(const QString& storedText);
 
     /// Puts folder in slot 0, then the other slots' existing folders in their order, without an
     /// equal copy of folder; what does not fit in ten slots is lost. Does nothing for "".
     void Add(const QString& folder);
 
-    /// The stored form: each slot's path followed by ",". Slots whose folder has vanished are
-    /// emptied first (their caption and visibility stay).
+    /// The stored form: a JSON array of the slots' paths ("" for an empty slot), so a path with
+    /// a comma comes back whole. Slots whose folder has vanished are emptied first (their caption
+    /// and visibility stay).
     QString StoredText();
 
     /// True when one of the slots 1 to 9 is visible.

@@ -14,6 +14,23 @@
 #include <QtTest>
 
 namespace {
+// The ten slots' paths, "" for an empty slot.
+QStringList Tags(const RecentFolders& recents)
+{
+    QStringList tags;
+    for (int index = 0; index < RecentFolders::SlotCount; ++index)
+        tags << recents.Slot(index).Tag;
+    return tags;
+}
+
+// Ten slots' paths: the given ones first, the others empty.
+QStringList TenSlots(QStringList paths)
+{
+    while (paths.size() < RecentFolders::SlotCount)
+        paths << QString();
+    return paths;
+}
+
 // Whether the kernel lists "/" itself as a mount point (it does not in a chroot of a plain folder).
 bool RootIsAMountPoint()
 {
@@ -127,7 +144,7 @@ private slots:
         QCOMPARE(RecentFolders::AbbreviatedPathForDisplay(path), caption);
     }
 
-    void recentsKeepOrderDropCopiesAndVanishedFolders()
+    void recentsReadTheOlderCommaFormAndKeepOrderDropCopiesAndVanishedFolders()
     {
         const QString a = m_home->MakeFolder(QStringLiteral("a"));
         const QString b = m_home->MakeFolder(QStringLiteral("b"));
@@ -140,7 +157,33 @@ private slots:
         QCOMPARE(recents.Slot(2).Tag, b);
         QCOMPARE(recents.Slot(2).Caption, RecentFolders::AbbreviatedPathForDisplay(b));
         recents.Add(b);
-        QCOMPARE(recents.StoredText(), b + u',' + a + QStringLiteral(",,,,,,,,,"));
+        RecentFolders reread;
+        reread.Load(recents.StoredText());
+        QCOMPARE(Tags(reread), TenSlots({b, a}));
+        reread.Load(QStringLiteral(",,,"));
+        QCOMPARE(Tags(reread), TenSlots({}));
+    }
+
+    void recentsStoreAnyPathWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"a,b", "a,", ",", "quote\"d", "back\\slash", "[x]", "new\nline", "@at", "semi;colon",
+                                 " blanks ", "\xc3\xa9t\xc3\xa9"})
+            QTest::newRow(name) << QString::fromUtf8(name);
+    }
+    void recentsStoreAnyPathWhole()
+    {
+        QFETCH(QString, name);
+        const QString folder = m_home->MakeFolder(name);
+        const QString other = m_home->MakeFolder(QStringLiteral("other"));
+        RecentFolders recents;
+        recents.Add(other);
+        recents.Add(folder);
+        QVERIFY(SettingsStore::SaveSetting(QStringLiteral("Orvane"), QStringLiteral("frmDlg"),
+                                           QStringLiteral("Recents"), recents.StoredText()));
+        RecentFolders nextRun;
+        nextRun.Load(TestHome::Stored(QStringLiteral("Orvane"), QStringLiteral("Recents")));
+        QCOMPARE(Tags(nextRun), TenSlots({folder, other}));
     }
 
     void recentsHoldTen()
@@ -150,7 +193,9 @@ private slots:
             recents.Add(m_home->MakeFolder(QString::number(i)));
         QCOMPARE(recents.Slot(0).Tag, m_home->Path(QStringLiteral("10")));
         QCOMPARE(recents.Slot(9).Tag, m_home->Path(QStringLiteral("1")));
-        QCOMPARE(recents.StoredText().count(u','), 10);
+        RecentFolders reread;
+        reread.Load(recents.StoredText());
+        QCOMPARE(Tags(reread), Tags(recents));
         recents.Add(QString());
         QCOMPARE(recents.Slot(0).Tag, m_home->Path(QStringLiteral("10")));
     }

@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -95,6 +97,23 @@ QStringList Captions(const QStringList& paths)
     for (const QString& path : paths)
         captions << RecentFolders::AbbreviatedPathForDisplay(path);
     return captions;
+}
+
+// The recent folders as stored, slot by slot (the stored text is a JSON array of paths).
+QStringList StoredRecents()
+{
+    QStringList paths;
+    for (const QJsonValue& path : QJsonDocument::fromJson(TestHome::Stored("orvane", "recents").toUtf8()).array())
+        paths << path.toString();
+    return paths;
+}
+
+// Ten slots' paths: the given ones first, the others empty.
+QStringList TenSlots(QStringList paths)
+{
+    while (paths.size() < RecentFolders::SlotCount)
+        paths << QString();
+    return paths;
 }
 
 // What a popup menu offered.
@@ -553,7 +572,7 @@ private slots:
             QVERIFY(!AnswerPopup([&] { Click(window, "cmdHistory"); }, -1).Shown);
             Click(window, "Command1");
         });
-        QCOMPARE(TestHome::Stored("orvane", "recents"), m_a + QStringLiteral(",,,,,,,,,,"));
+        QCOMPARE(StoredRecents(), TenSlots({m_a}));
         // The folder selected last is slot 0, which the popup never offers.
         Browse(*m_browser, m_b, [&](QDialog& window) {
             QVERIFY(!m_browser->AnyRecentsVisible());
@@ -567,7 +586,7 @@ private slots:
         frmDlg otherRun;
         Select(otherRun, m_b);
         Select(*m_browser, m_c);
-        QCOMPARE(TestHome::Stored("Orvane", "Recents"), m_c + u',' + m_b + u',' + m_a + QStringLiteral(",,,,,,,,"));
+        QCOMPARE(StoredRecents(), TenSlots({m_c, m_b, m_a}));
         frmDlg nextRun;
         Browse(nextRun, m_c, [&](QDialog& window) {
             const Popup popup = AnswerPopup([&] { Click(window, "cmdHistory"); }, 1);
@@ -576,7 +595,7 @@ private slots:
             QCOMPARE(ListPath(window), m_a);
         });
         Select(nextRun, m_b);
-        QCOMPARE(TestHome::Stored("orvane", "recents"), m_b + u',' + m_c + u',' + m_a + QStringLiteral(",,,,,,,,"));
+        QCOMPARE(StoredRecents(), TenSlots({m_b, m_c, m_a}));
     }
 
     void recentsKeepCaseDifferentCopies()
@@ -584,7 +603,7 @@ private slots:
         const QString upper = m_home->MakeFolder(QStringLiteral("A"));
         Select(*m_browser, m_a);
         Select(*m_browser, upper);
-        QCOMPARE(TestHome::Stored("orvane", "recents"), upper + u',' + m_a + QStringLiteral(",,,,,,,,,"));
+        QCOMPARE(StoredRecents(), TenSlots({upper, m_a}));
     }
 
     void recentsForgetVanishedFolders()
@@ -596,9 +615,22 @@ private slots:
         Browse(*m_browser, m_a, [&](QDialog& window) {
             QCOMPARE(AnswerPopup([&] { Click(window, "cmdHistory"); }, -1).Texts, Captions({m_a}));
         });
-        QCOMPARE(TestHome::Stored("orvane", "recents"), m_c + QStringLiteral(",,") + m_a + QStringLiteral(",,,,,,,,"));
+        QCOMPARE(StoredRecents(), TenSlots({m_c, QString(), m_a}));
         Select(*m_browser, m_c);
-        QCOMPARE(TestHome::Stored("orvane", "recents"), m_c + u',' + m_a + QStringLiteral(",,,,,,,,,"));
+        QCOMPARE(StoredRecents(), TenSlots({m_c, m_a}));
+    }
+
+    void recentsKeepAFolderWithAComma()
+    {
+        const QString comma = m_home->MakeFolder(QStringLiteral("a,b"));
+        for (const QString& folder : {m_c, comma, m_a})
+            Select(*m_browser, folder);
+        QCOMPARE(StoredRecents(), TenSlots({m_a, comma, m_c}));
+        Browse(*m_browser, m_a, [&](QDialog& window) {
+            const Popup popup = AnswerPopup([&] { Click(window, "cmdHistory"); }, 0);
+            QCOMPARE(popup.Texts, Captions({comma, m_c}));
+            QCOMPARE(ListPath(window), comma);
+        });
     }
 
     void recentsReadTenFields()
