@@ -3,6 +3,7 @@
 #include "folder_browser/frmDlg.h"
 
 #include "folder_browser/ExplorerPaths.h"
+#include "folder_browser/FolderCompleter.h"
 #include "folder_browser/FolderPaths.h"
 #include "folder_browser/NavigationHistory.h"
 #include "platform/FileDrops.h"
@@ -16,12 +17,10 @@
 #include "ui_frmDlg.h"
 #include "util/fso.h"
 
-#include <QCompleter>
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -269,10 +268,7 @@ void frmDlg::Form_Load()
 
 void frmDlg::EnableFolderCompletion()
 {
-    auto* folders = new QFileSystemModel(m_window.get());
-    folders->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
-    folders->setRootPath(QStringLiteral("/"));
-    m_ui->Text1->setCompleter(new QCompleter(folders, m_window.get()));
+    new FolderCompleter(m_ui->Text1);
 }
 
 void frmDlg::Form_Resize()

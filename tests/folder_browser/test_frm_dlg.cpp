@@ -12,9 +12,12 @@
 #include "platform/MessageBox.h"
 #include "platform/Volumes.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
+#include <QFileSystemModel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -333,6 +336,30 @@ private slots:
         QCOMPARE(Browse(*m_browser, m_a, [](QDialog& window) { window.close(); }), QString());
         QCOMPARE(Browse(*m_browser, m_a, [](QDialog& window) { QTest::keyClick(&window, Qt::Key_Escape); }), QString());
         QVERIFY(!m_browser->Window());
+    }
+
+    void completionOpensAboveThePathBoxAndClosesOnAFolder()
+    {
+        Browse(*m_browser, m_b, [&](QDialog& window) {
+            QLineEdit* box = PathBoxOf(window);
+            // The folder names load in the background; a person types slower than that.
+            box->clear();
+            QTest::keyClicks(box, m_home->Root() + QStringLiteral("/"));
+            auto* folders = qobject_cast<QFileSystemModel*>(box->completer()->model());
+            QTRY_VERIFY(folders->rowCount(folders->index(m_home->Root())) >= 5);
+            QTest::keyClicks(box, QStringLiteral("D"));
+            QAbstractItemView* popup = box->completer()->popup();
+            QTRY_VERIFY(popup->isVisible());
+            const QRect shown = popup->geometry();
+            QVERIFY2(shown.bottom() < box->mapToGlobal(QPoint(0, 0)).y(), "the popup is not above the path box");
+            for (const char* name : {"txtFind", "Command1", "Command2"}) {
+                QWidget* control = Child<QWidget>(window, name);
+                QVERIFY2(!shown.intersects(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())), name);
+            }
+            QTest::keyClicks(box, QStringLiteral("esktop"));
+            QTRY_VERIFY(!popup->isVisible());
+            QCOMPARE(ListPath(window), m_home->Desktop());
+        });
     }
 
     void typingMovesTheListAtEveryExistingPrefix()
