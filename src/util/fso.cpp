@@ -179,6 +179,18 @@ QString GetBaseName(const QString& path)
     return modUtil::SplitPath(path).BaseName;
 }
 
+QString ExpandTypedPath(const QString& text)
+{
+    if (QFileInfo::exists(text))
+        return text;
+    const QString trimmed = text.trimmed();
+    if (trimmed == u"~")
+        return QDir::homePath();
+    if (trimmed.startsWith(QStringLiteral("~/")))
+        return JoinPath(QDir::homePath(), trimmed.mid(2));
+    return trimmed;
+}
+
 QString JoinPath(const QString& folder, const QString& name)
 {
     if (folder.endsWith(u'/'))

@@ -58,6 +58,10 @@ QString ErrorText(int error);
 /// Creates one folder level; false (and why) when it cannot be made. An existing folder is fine.
 bool CreateFolder(const QString& path, QString* errorText = nullptr);
 
+/// The path a person meant by typed or pasted text: the text itself when it names something
+/// that exists; otherwise without the blanks around it, a leading "~" standing for the home folder.
+QString ExpandTypedPath(const QString& text);
+
 /// folder + "/" + name, without doubling a slash the folder already ends in.
 QString JoinPath(const QString& folder, const QString& name);
 

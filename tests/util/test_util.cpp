@@ -255,6 +255,40 @@ private slots:
         QCOMPARE(fso::JoinPath("/", "a.jpg"), QString("/a.jpg"));
     }
 
+    void expandTypedPath_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("meant");
+        QTest::newRow("exists as typed, blanks and all") << "@/ kept "
+                                                         << "@/ kept ";
+        QTest::newRow("blanks around a pasted path") << " \t@/a\n"
+                                                     << "@/a";
+        QTest::newRow("home") << "~"
+                              << "@/home";
+        QTest::newRow("in the home folder") << "~/photos"
+                                            << "@/home/photos";
+        QTest::newRow("blanks and home") << "  ~/photos "
+                                         << "@/home/photos";
+        QTest::newRow("another user's home is not ours") << "~user/x"
+                                                         << "~user/x";
+        QTest::newRow("a tilde inside") << "@/a~/x"
+                                        << "@/a~/x";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void expandTypedPath()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, meant);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(" kept ")));
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", dir.filePath("home").toLocal8Bit());
+        const QString result = fso::ExpandTypedPath(text.replace(u'@', dir.path()));
+        qputenv("HOME", home);
+        QCOMPARE(result, meant.replace(u'@', dir.path()));
+    }
+
     void jsStringLiteral_data()
     {
         QTest::addColumn<QString>("name");
