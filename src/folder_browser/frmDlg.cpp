@@ -293,18 +293,24 @@ void frmDlg::Form_Unload()
 
 void frmDlg::Command1_Click()
 {
+    if (!Loaded())
+        return;
     ResultPath = m_ui->Text1->text();
     m_window->hide();
 }
 
 void frmDlg::Command2_Click()
 {
+    if (!Loaded())
+        return;
     ResultPath.clear();
     Unload();
 }
 
 void frmDlg::Drive1_Change()
 {
+    if (!Loaded())
+        return;
     if (SyncingDrive)
         return;
     // A volume that cannot be opened leaves the folder list where it was.
@@ -313,6 +319,8 @@ void frmDlg::Drive1_Change()
 
 void frmDlg::Dir1_Change()
 {
+    if (!Loaded())
+        return;
     SetPathBox(m_ui->Dir1->Path());
     PushHistory(History, m_ui->Text1->text());
     SyncDriveListToPath();
@@ -332,14 +340,32 @@ void frmDlg::SyncDriveListToPath()
 
 void frmDlg::Text1_Change()
 {
+    if (!Loaded())
+        return;
     const QString text = m_ui->Text1->text();
     const QString single = QString(text).replace(QStringLiteral("//"), QStringLiteral("/"));
     if (single != text) {
         SetPathBox(single); // runs this handler again for the new text
         return;
     }
-    if (IsExistingFolder(text) && text != m_ui->Dir1->Path())
+    if (!IsExistingFolder(text))
+        FollowTypedPath(text);
+    else if (text != m_ui->Dir1->Path())
         m_ui->Dir1->SetPath(text);
+}
+
+// A path as people type or paste it: blanks around it, "~" for the home folder. The box takes
+// the folder's path, unless only blanks at the end differ: they may begin the next name being
+// typed, so then only the list moves.
+void frmDlg::FollowTypedPath(const QString& text)
+{
+    const QString meant = fso::ExpandTypedPath(text);
+    if (meant == text || !IsExistingFolder(meant))
+        return;
+    if (!text.startsWith(meant))
+        SetPathBox(meant);
+    else if (meant != m_ui->Dir1->Path())
+        m_ui->Dir1->SetPath(meant);
 }
 
 void frmDlg::SetPathBox(const QString& text)
@@ -360,16 +386,22 @@ void frmDlg::Text1_OLEDragDrop(const QMimeData* data)
 
 void frmDlg::lblDesktop_Click()
 {
+    if (!Loaded())
+        return;
     m_ui->Dir1->SetPath(GetSpecialFolderPath(SpecialFolders::Desktop));
 }
 
 void frmDlg::imgMyDocs_Click()
 {
+    if (!Loaded())
+        return;
     m_ui->Dir1->SetPath(GetSpecialFolderPath(SpecialFolders::Personal));
 }
 
 void frmDlg::Command3_Click()
 {
+    if (!Loaded())
+        return;
     QString entry;
     do
         entry = PopHistory(History);
@@ -380,6 +412,8 @@ void frmDlg::Command3_Click()
 
 void frmDlg::Command4_Click()
 {
+    if (!Loaded())
+        return;
     const QString parent = GetParentFolder(m_ui->Text1->text());
     if (!parent.isEmpty())
         SetPathBox(parent);
@@ -387,6 +421,8 @@ void frmDlg::Command4_Click()
 
 void frmDlg::cmdNewFolder_Click()
 {
+    if (!Loaded())
+        return;
     const QString folder = m_ui->Dir1->Path();
     const QString name =
         InputBox::Show(m_window.get(), QStringLiteral("Create new folder in: \n\n") + folder, ProgramTitle);
@@ -404,6 +440,8 @@ void frmDlg::cmdNewFolder_Click()
 
 void frmDlg::cmdHistory_Click()
 {
+    if (!Loaded())
+        return;
     if (!AnyRecentsVisible())
         return;
     m_mnuPopup->clear();
@@ -418,6 +456,8 @@ void frmDlg::cmdHistory_Click()
 
 void frmDlg::mnuRecent_Click(int Index)
 {
+    if (!Loaded() || Index < 0 || Index >= RecentFolders::SlotCount)
+        return;
     SetPathBox(m_recents.Slot(Index).Tag);
 }
 
@@ -463,11 +503,15 @@ QString frmDlg::GetListItemText(const QListWidget* list, int index)
 
 void frmDlg::lblExplorerWnds_Click()
 {
+    if (!Loaded())
+        return;
     ShowExplorerPathMenu();
 }
 
 void frmDlg::mnuExplorerItem_Click(int Index)
 {
+    if (!Loaded() || Index < 0)
+        return;
     const QList<QAction*> items = m_mnuExplorer->actions();
     const QString caption = Index < items.size() ? items[Index]->data().toString() : QString();
     if (caption.isEmpty() || caption.startsWith(u'('))

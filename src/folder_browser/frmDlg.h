@@ -74,6 +74,7 @@ public:
     /// The recent-folder slots.
     const RecentFolders& Recents() const { return m_recents; }
 
+    // The handlers; each does nothing while the window is not loaded.
 public slots:
     void Command1_Click();
     void Command2_Click();
@@ -94,6 +95,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool Loaded() const { return m_ui != nullptr; }
     void Load(QWidget* owner);
     void Unload();
     void Form_Load();
@@ -108,6 +110,7 @@ private:
     void EnableFolderCompletion();
     void ChooseStartFolder(const QString& initDir, int specialFolder);
     void SyncDriveListToPath();
+    void FollowTypedPath(const QString& text);
     void SetPathBox(const QString& text);
     bool FilterWindowEvent(QEvent* event);
     bool FilterPathBoxDrag(QEvent* event);

@@ -119,6 +119,22 @@ QStringList TenSlots(QStringList paths)
     return paths;
 }
 
+// Calls every public slot of browser; those that take an index get each of indices.
+void CallEverySlot(frmDlg& browser, const QList<int>& indices)
+{
+    const QMetaObject& meta = frmDlg::staticMetaObject;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod slot = meta.method(i);
+        if (slot.methodType() != QMetaMethod::Slot || slot.access() != QMetaMethod::Public)
+            continue;
+        if (slot.parameterCount() == 0)
+            slot.invoke(&browser);
+        for (int index : indices)
+            if (slot.parameterCount() == 1)
+                slot.invoke(&browser, Q_ARG(int, index));
+    }
+}
+
 // What a popup menu offered.
 struct Popup {
     bool Shown = false;
@@ -323,6 +339,23 @@ private slots:
         QCOMPARE(result, m_home->Root());
     }
 
+    void slotsAreSafeWithoutTheWindow()
+    {
+        CallEverySlot(*m_browser, {-1, 0, 9, 10});
+        Select(*m_browser, m_a);
+        const QStringList history = m_browser->HistoryEntries();
+        CallEverySlot(*m_browser, {-1, 0, 9, 10});
+        QCOMPARE(m_browser->HistoryEntries(), history);
+        // While the window is up, an index past the menus does nothing.
+        Browse(*m_browser, m_b, [&](QDialog& window) {
+            for (int index : {-1, 10, 99}) {
+                m_browser->mnuRecent_Click(index);
+                m_browser->mnuExplorerItem_Click(index);
+            }
+            QCOMPARE(PathBox(window), m_b);
+        });
+    }
+
     void selectCancelAndClose()
     {
         const QString typed = m_home->Path(QStringLiteral("not/there"));
@@ -371,6 +404,47 @@ private slots:
             QCOMPARE(PathBox(window), m_a + QStringLiteral("/sub"));
             QVERIFY(m_browser->HistoryEntries().contains(m_home->Root()));
         });
+    }
+
+    void pathBoxTakesHomeAndPastedBlanks_data()
+    {
+        // "@" stands for the test's home folder.
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("pasted ~/a") << "~/a" << false << "@/a"
+                                    << "@/a";
+        QTest::newRow("typed ~/a") << "~/a" << true << "@/a"
+                                   << "@/a";
+        QTest::newRow("pasted with blanks") << " \t@/b  " << false << "@/b"
+                                            << "@/b";
+        QTest::newRow("typed blank may begin a name") << "@/b " << true << "@/b"
+                                                      << "@/b ";
+        QTest::newRow("typed name with a blank") << "@/b c" << true << "@/b c"
+                                                 << "@/b c";
+        QTest::newRow("another user's home") << "~user/a" << false << "@/c"
+                                             << "~user/a";
+    }
+    void pathBoxTakesHomeAndPastedBlanks()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, typed);
+        QFETCH(QString, list);
+        QFETCH(QString, box);
+        m_home->MakeFolder(QStringLiteral("b c"));
+        const QString result = Browse(*m_browser, m_c, [&](QDialog& window) {
+            PathBoxOf(window)->clear();
+            const QString input = text.replace(u'@', m_home->Root());
+            if (typed)
+                QTest::keyClicks(PathBoxOf(window), input);
+            else
+                PathBoxOf(window)->insert(input);
+            QCOMPARE(ListPath(window), list.replace(u'@', m_home->Root()));
+            QCOMPARE(PathBox(window), box.replace(u'@', m_home->Root()));
+            Click(window, "Command1");
+        });
+        QCOMPARE(result, box);
     }
 
     void doubledSlashesCollapse()
