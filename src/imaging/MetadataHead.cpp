@@ -73,9 +73,13 @@ QByteArray JpegHead(QIODevice& file)
                 break;
             continue;
         }
-        const QByteArray data = file.read(dataSize);
-        if (data.size() == dataSize && data.startsWith(QByteArray("Exif\0\0", 6)))
-            return QByteArray("\xFF\xD8\xFF\xE1", 4) + length + data + QByteArray("\xFF\xD9", 2);
+        // Read in place: the segment is most of what the EXIF step copies.
+        QByteArray head(6 + dataSize + 2, '\0');
+        std::memcpy(head.data(), "\xFF\xD8\xFF\xE1", 4);
+        std::memcpy(head.data() + 4, length.constData(), 2);
+        std::memcpy(head.data() + 6 + dataSize, "\xFF\xD9", 2);
+        if (file.read(head.data() + 6, dataSize) == dataSize && std::memcmp(head.constData() + 6, "Exif\0\0", 6) == 0)
+            return head;
     }
     return {};
 }
