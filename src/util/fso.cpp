@@ -2,6 +2,8 @@
 
 #include "util/modUtil.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -181,7 +183,7 @@ QString GetBaseName(const QString& path)
 
 QString ExpandTypedPath(const QString& text)
 {
-    if (QFileInfo::exists(text))
+    if (FolderExists(text) || FileExists(text))
         return text;
     const QString trimmed = text.trimmed();
     if (trimmed == u"~")
