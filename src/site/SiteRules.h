@@ -4,6 +4,7 @@
 // the orientations.js text, and how a name is shown in a log line. No view, no disk.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -62,10 +63,14 @@ QString ThumbPath(const QString& folder, const QString& imageName);
 /// The plain rule's thumbnail file name: _thumb_<name up to its first dot>.jpg.
 QString PlainThumbName(const QString& imageName);
 
-/// One thumbnail file name per photo, in list order, all different. The first photo of each
-/// base name keeps the plain name; a later one takes _thumb_<name without its extension>.jpg,
-/// then _thumb_<whole name>.jpg, then _thumb_<whole name>~2.jpg, ~3 ... until the name is free.
-QStringList ThumbNames(const QStringList& photos);
+/// One thumbnail file name per photo, in list order, all different. A photo keeps the name
+/// kept gives it (the last thumbs.js) when that is one of its own names and still free. Every
+/// other photo takes the first free of: the plain name, _thumb_<name without its
+/// extension>.jpg, _thumb_<whole name>.jpg, _thumb_<whole name>~2.jpg, ~3 ...
+QStringList ThumbNames(const QStringList& photos, const QHash<QString, QString>& kept = {});
+
+/// True when the plain name of photos[i] is also another photo's plain name.
+QList<bool> SharesPlainName(const QStringList& photos);
 
 /// True for a file name we give thumbnails: _thumb_*.jpg.
 bool IsThumbName(const QString& name);
@@ -78,6 +83,9 @@ struct DistinctThumb {
 
 /// The whole thumbs.js text: each listed photo's name mapped to its thumbnail's file name.
 QByteArray BuildThumbsScript(const QList<DistinctThumb>& thumbs);
+
+/// The photo -> thumbnail map of a thumbs.js text; empty when it cannot be read as one.
+QHash<QString, QString> ReadThumbsScript(const QByteArray& script);
 
 /// The largest side a thumbnail box may have.
 constexpr int MaxThumbBoxSide = 10000;

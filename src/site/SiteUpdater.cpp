@@ -142,8 +142,9 @@ bool SiteUpdater::ScanFolder()
         return FailScan(QStringLiteral("No image files found directly in ") + LogSafe(folder));
     modUtil::SortStrings(images);
     m_imageFiles = images;
-    m_thumbNames = SiteRules::ThumbNames(images);
     m_folder = folder;
+    m_keptThumbs = SiteRules::ReadThumbsScript(modUtil::ReadTextFile(fso::JoinPath(folder, ThumbsScript)).value_or(""));
+    m_thumbNames = SiteRules::ThumbNames(images, m_keptThumbs);
     const int missing = ShowList();
     m_view.AppendLog(QStringLiteral("%1 image(s) found, %2 missing thumb(s).").arg(images.size()).arg(missing));
     return true;
@@ -319,19 +320,24 @@ std::optional<QSize> SiteUpdater::ReadThumbBox()
     return std::nullopt;
 }
 
-bool SiteUpdater::NeedsThumb(const QString& photo, const QString& thumb, QSize box, bool* remake) const
+bool SiteUpdater::NeedsThumb(qsizetype index, QSize box, const QList<bool>& shares, bool* remake) const
 {
+    const QString& photo = m_imageFiles[index];
+    const QString thumb = fso::JoinPath(ThumbsFolder(), m_thumbNames[index]);
     *remake = fso::FileExists(thumb);
-    return !*remake || (m_refresh && IsOutdated(photo, thumb, box));
+    // A shared plain name that thumbs.js does not give this photo may hold another photo's picture.
+    const bool ownerUnsure = shares[index] && m_thumbNames[index] == SiteRules::PlainThumbName(photo) &&
+                             m_keptThumbs.value(photo) != m_thumbNames[index];
+    return !*remake || ownerUnsure || (m_refresh && IsOutdated(fso::JoinPath(m_folder, photo), thumb, box));
 }
 
 QList<SiteUpdater::ThumbJob> SiteUpdater::PlanThumbs(QSize box) const
 {
+    const QList<bool> shares = SiteRules::SharesPlainName(m_imageFiles);
     QList<ThumbJob> jobs;
     for (qsizetype i = 0; i < m_imageFiles.size(); ++i) {
         bool remake = false;
-        const QString thumb = fso::JoinPath(ThumbsFolder(), m_thumbNames[i]);
-        if (NeedsThumb(fso::JoinPath(m_folder, m_imageFiles[i]), thumb, box, &remake))
+        if (NeedsThumb(i, box, shares, &remake))
             jobs.append({m_imageFiles[i], m_thumbNames[i], remake});
     }
     return jobs;
@@ -339,26 +345,44 @@ QList<SiteUpdater::ThumbJob> SiteUpdater::PlanThumbs(QSize box) const
 
 void SiteUpdater::UpdateThumbsScript()
 {
-    QList<SiteRules::DistinctThumb> distinct;
-    for (qsizetype i = 0; i < m_imageFiles.size(); ++i)
-        if (m_thumbNames[i] != SiteRules::PlainThumbName(m_imageFiles[i]))
-            distinct.append({m_imageFiles[i], m_thumbNames[i]});
+    // Every photo that shares its plain name is listed, so the next scan knows who has it.
+    const QList<bool> shares = SiteRules::SharesPlainName(m_imageFiles);
+    QList<SiteRules::DistinctThumb> listed;
+    QHash<QString, QString> kept;
+    for (qsizetype i = 0; i < m_imageFiles.size(); ++i) {
+        if (shares[i] || m_thumbNames[i] != SiteRules::PlainThumbName(m_imageFiles[i])) {
+            listed.append({m_imageFiles[i], m_thumbNames[i]});
+            kept.insert(m_imageFiles[i], m_thumbNames[i]);
+        }
+    }
     const QString path = fso::JoinPath(m_folder, ThumbsScript);
-    if (distinct.isEmpty() && !fso::FileExists(path))
+    if (listed.isEmpty() && !fso::FileExists(path))
         return;
-    const QByteArray script = SiteRules::BuildThumbsScript(distinct);
-    if (modUtil::ReadTextFile(path) == script + "\r\n")
+    const QByteArray script = SiteRules::BuildThumbsScript(listed);
+    if (modUtil::ReadTextFile(path) == script + "\r\n") {
+        m_keptThumbs = kept;
         return;
+    }
     QString why, keptNote;
     if (!modUtil::WriteTextFile(path, script, &why, &keptNote)) {
         LogFailure(QString(), QStringLiteral("write"), path, why);
         return;
     }
     LogKeptNote(keptNote, path);
+    m_keptThumbs = kept;
+    LogThumbsScript(listed);
+}
+
+void SiteUpdater::LogThumbsScript(const QList<SiteRules::DistinctThumb>& listed)
+{
+    QStringList lines;
+    for (const SiteRules::DistinctThumb& thumb : listed)
+        if (thumb.Thumb != SiteRules::PlainThumbName(thumb.Photo))
+            lines << SubLine + LogSafe(thumb.Photo) + QStringLiteral(" -> thumbs/") + LogSafe(thumb.Thumb);
     m_view.AppendLog(
-        QStringLiteral("thumbs.js updated - %1 photo(s) with a thumbnail name of their own.").arg(distinct.size()));
-    for (const SiteRules::DistinctThumb& thumb : distinct)
-        m_view.AppendLog(SubLine + LogSafe(thumb.Photo) + QStringLiteral(" -> thumbs/") + LogSafe(thumb.Thumb));
+        QStringLiteral("thumbs.js updated - %1 photo(s) with a thumbnail name of their own.").arg(lines.size()));
+    for (const QString& line : lines)
+        m_view.AppendLog(line);
 }
 
 void SiteUpdater::GenerateMissingThumbs()
@@ -370,9 +394,10 @@ void SiteUpdater::GenerateMissingThumbs()
         return;
     const qsizetype total = m_imageFiles.size();
     EnsureThumbsFolder(m_folder);
+    const QList<ThumbJob> jobs = PlanThumbs(*box); // before thumbs.js records who has which name
     UpdateThumbsScript();
     int made = 0, failed = 0;
-    for (const ThumbJob& job : PlanThumbs(*box)) {
+    for (const ThumbJob& job : jobs) {
         m_view.AppendLog(QStringLiteral("Making thumb for: ") + LogSafe(job.ThumbName.mid(7).chopped(4)));
         (MakeThumb(job, *box) ? made : failed) += 1;
         m_view.SetProgressCount(QStringLiteral("%1/%2").arg(made + failed).arg(total));

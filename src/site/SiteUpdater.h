@@ -3,9 +3,11 @@
 // scan, thumbnails, orientations.js, the pages' FILES blocks, and Run All. The updater owns
 // the imaging set-up the steps need and counts every failure where it happens.
 
+#include "site/SiteRules.h"
 #include "site/SiteView.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -110,8 +112,10 @@ private:
     std::optional<QSize> ReadThumbBox();
     /// Writes thumbs.js when a photo has a distinct thumbnail name or the file is there already.
     void UpdateThumbsScript();
+    /// Logs that thumbs.js changed and which photos have a name of their own.
+    void LogThumbsScript(const QList<SiteRules::DistinctThumb>& listed);
     QString ThumbsFolder() const;
-    bool NeedsThumb(const QString& photo, const QString& thumb, QSize box, bool* remake) const;
+    bool NeedsThumb(qsizetype index, QSize box, const QList<bool>& shares, bool* remake) const;
     /// Logs and counts each held photo whose name the pages cannot hold.
     void LogUnpublishableNames();
     /// Logs what a replaced file's attributes lost, when anything ("  kept mode but not group x of path").
@@ -123,9 +127,10 @@ private:
 
     SiteView& m_view;
     QString m_templateFolder;
-    QStringList m_imageFiles; // sorted names of the last successful scan; empty = none held
-    QStringList m_thumbNames; // the thumbnail file name of each of m_imageFiles
-    QString m_folder;         // the folder m_imageFiles was scanned from
+    QStringList m_imageFiles;             // sorted names of the last successful scan; empty = none held
+    QStringList m_thumbNames;             // the thumbnail file name of each of m_imageFiles
+    QString m_folder;                     // the folder m_imageFiles was scanned from
+    QHash<QString, QString> m_keptThumbs; // thumbs.js as last read or written: photo -> thumbnail
     bool m_refresh = false;
     int m_failures = 0;
 };

@@ -168,6 +168,31 @@ private slots:
         QTEST(SiteRules::ThumbNames(photos), "thumbs");
     }
 
+    // The names thumbs.js gave photos stay theirs while they are the photo's own and free.
+    void thumbNamesKeepThumbsScript()
+    {
+        const QStringList photos = {"a.b.jpg", "a.c.jpg", "a.jpg", "b.jpg"};
+        const QHash<QString, QString> kept = {{"a.c.jpg", "_thumb_a.jpg"},
+                                              {"a.b.jpg", "_thumb_a.b.jpg"},
+                                              {"a.jpg", "_thumb_a.jpg"},      // taken by a.c.jpg
+                                              {"b.jpg", "_thumb_other.jpg"}}; // not one of its names
+        QCOMPARE(SiteRules::ThumbNames(photos, kept),
+                 (QStringList{"_thumb_a.b.jpg", "_thumb_a.jpg", "_thumb_a.jpg.jpg", "_thumb_b.jpg"}));
+    }
+
+    // thumbs.js reads back as written, whatever the names hold; anything else reads as empty.
+    void thumbsScriptRoundTrip()
+    {
+        const QList<SiteRules::DistinctThumb> thumbs = {{"say \"hi\".jpg", "_thumb_say \"hi\".jpg"},
+                                                        {"back\\slash</script>\u2028\x1b.png", "_thumb_x.jpg"}};
+        const QHash<QString, QString> read = SiteRules::ReadThumbsScript(SiteRules::BuildThumbsScript(thumbs) + "\r\n");
+        QCOMPARE(read.size(), 2);
+        for (const SiteRules::DistinctThumb& thumb : thumbs)
+            QCOMPARE(read.value(thumb.Photo), thumb.Thumb);
+        QVERIFY(SiteRules::ReadThumbsScript("const THUMBS = { broken").isEmpty());
+        QVERIFY(SiteRules::ReadThumbsScript("").isEmpty());
+    }
+
     // The scan marks each photo by its own thumbnail, not by one another photo shares.
     void scanMarksOwnThumbnail()
     {
