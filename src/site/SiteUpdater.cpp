@@ -29,14 +29,6 @@ bool IsRegularFile(const QString& path)
     return ::lstat(fso::EncodePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// A leading "~/" (or "~" alone) is the home folder.
-QString HomeExpanded(const QString& path)
-{
-    if (path == u"~" || path.startsWith(u"~/"))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
-
 bool IsAbsent(const QString& path)
 {
     struct stat info {};
@@ -119,9 +111,7 @@ QString SiteUpdater::StripTrailingBackslash(const QString& path)
 
 QString SiteUpdater::ResolveFolderText(const QString& text)
 {
-    const QString asTyped = HomeExpanded(text), trimmed = HomeExpanded(text.trimmed());
-    const bool useTrimmed = !fso::FolderExists(asTyped) && fso::FolderExists(trimmed);
-    return StripTrailingBackslash(useTrimmed ? trimmed : asTyped);
+    return StripTrailingBackslash(fso::ExpandTypedPath(text));
 }
 
 bool SiteUpdater::ScanFolder()

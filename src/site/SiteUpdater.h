@@ -63,8 +63,8 @@ public:
     /// what would go and removes nothing.
     void PruneThumbs(const PruneConfirm& confirm);
 
-    /// The folder text as a folder: one trailing "/" dropped, a leading "~/" read as the
-    /// home folder, blanks around it dropped when the text as it is names no folder.
+    /// The folder text as a folder: read as fso::ExpandTypedPath reads typed text (a leading
+    /// "~/", blanks around a pasted path), then one trailing "/" dropped.
     static QString ResolveFolderText(const QString& text);
     /// Rewrites orientations.js from each image's EXIF orientation.
     void UpdateOrientations();

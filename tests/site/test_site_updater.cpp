@@ -497,7 +497,7 @@ private slots:
         QCOMPARE(SiteUpdater::ResolveFolderText("  " + homePath + "/photos \t"), homePath + "/photos");
         QCOMPARE(SiteUpdater::ResolveFolderText(homePath + "/ spaced "), homePath + "/ spaced ");
         QCOMPARE(SiteUpdater::ResolveFolderText(" ~/photos/ "), homePath + "/photos");
-        QCOMPARE(SiteUpdater::ResolveFolderText(" nowhere "), QString(" nowhere "));
+        QCOMPARE(SiteUpdater::ResolveFolderText(" nowhere "), QString("nowhere"));
         QCOMPARE(SiteUpdater::ResolveFolderText("a~/b"), QString("a~/b"));
         qputenv("HOME", oldHome);
     }
