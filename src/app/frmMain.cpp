@@ -105,10 +105,11 @@ void frmMain::closeEvent(QCloseEvent* event)
 
 template <typename Step> void frmMain::RunStep(Step step)
 {
-    // The folder and box texts a step read stay what it works on until it ends.
-    const QList<QWidget*> controls = {m_ui->cmdDlg,    m_ui->cmdScan,  m_ui->cmdGenThumbs,
-                                      m_ui->cmdOrient, m_ui->cmdFiles, m_ui->cmdRunAll,
-                                      m_ui->txtFolder, m_ui->txtW,     m_ui->txtH};
+    // The folder and box texts and the Site menu's option a step read stay what it works on
+    // until it ends, and no other step starts inside it.
+    const QList<QWidget*> controls = {m_ui->cmdDlg,   m_ui->cmdScan,   m_ui->cmdGenThumbs, m_ui->cmdOrient,
+                                      m_ui->cmdFiles, m_ui->cmdRunAll, m_ui->txtFolder,    m_ui->txtW,
+                                      m_ui->txtH,     menuBar()};
     for (QWidget* control : controls)
         control->setEnabled(false);
     step();

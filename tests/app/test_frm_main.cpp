@@ -240,6 +240,8 @@ private slots:
                                      "txtFolder", "txtW", "txtH"})
                 if (Control<QWidget>(window, name)->isEnabled())
                     enabledDuringStep << name;
+            if (window.menuBar()->isEnabled())
+                enabledDuringStep << "menu";
             enabledDuringStep << "checked";
         });
         QTest::mouseClick(Control<QPushButton>(window, "cmdGenThumbs"), Qt::LeftButton);
