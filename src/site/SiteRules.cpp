@@ -50,9 +50,11 @@ bool IsOwnThumbName(const QString& photo, const QString& name)
 // The photo's first thumbnail name that no earlier photo took.
 QString FreeThumbName(const QString& photo, const QSet<QString>& taken)
 {
+    const QString plain = ThumbFileName(fso::GetBaseName(photo));
+    if (!taken.contains(plain))
+        return plain;
     const QString extension = fso::GetExtension(photo);
-    const QStringList candidates = {ThumbFileName(fso::GetBaseName(photo)),
-                                    ThumbFileName(photo.chopped(extension.size())), ThumbFileName(photo)};
+    const QStringList candidates = {ThumbFileName(photo.chopped(extension.size())), ThumbFileName(photo)};
     for (const QString& candidate : candidates)
         if (!taken.contains(candidate))
             return candidate;
@@ -77,8 +79,9 @@ bool IsImageFile(const QString& name)
 {
     if (name.startsWith(u"_thumb_") || name.startsWith(u"_scratch_"))
         return false;
-    const QString extension = fso::GetExtension(name).toLower();
-    return extension == u".jpg" || extension == u".jpeg" || extension == u".png";
+    // A name ending in one of these ends in its extension: none of them holds a second dot.
+    return name.endsWith(u".jpg", Qt::CaseInsensitive) || name.endsWith(u".jpeg", Qt::CaseInsensitive) ||
+           name.endsWith(u".png", Qt::CaseInsensitive);
 }
 
 QString ThumbPath(const QString& folder, const QString& imageName)
@@ -205,6 +208,10 @@ QByteArray BuildOrientationsScript(const QList<OrientedPhoto>& photos)
 
 QString LogSafe(const QString& text)
 {
+    // Most names need nothing escaped (surrogates may carry undecodable bytes: the slow path).
+    if (std::none_of(text.begin(), text.end(),
+                     [](QChar c) { return IsControlOrSeparator(c.unicode()) || c.isSurrogate(); }))
+        return text;
     QString shown;
     shown.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -143,9 +143,10 @@ bool SiteUpdater::ScanFolder()
 int SiteUpdater::ShowList()
 {
     m_view.ClearList();
+    const QString thumbs = fso::JoinPath(ThumbsFolder(), QString());
     int missing = 0;
     for (qsizetype i = 0; i < m_imageFiles.size(); ++i) {
-        const bool hasThumb = fso::FileExists(fso::JoinPath(ThumbsFolder(), m_thumbNames[i]));
+        const bool hasThumb = fso::FileExists(thumbs + m_thumbNames[i]);
         missing += hasThumb ? 0 : 1;
         const QString line = LogSafe(m_imageFiles[i]);
         m_view.AddListLine(hasThumb ? line : line + QStringLiteral("   [NO THUMB]"));

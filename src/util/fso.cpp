@@ -78,6 +78,9 @@ QByteArray EncodePath(const QString& path)
 
 QString DecodeName(const QByteArray& bytes)
 {
+    // Most names are plain ASCII: no byte can need escaping.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; }))
+        return QString::fromLatin1(bytes);
     QString name;
     name.reserve(bytes.size());
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -89,7 +92,8 @@ QString DecodeName(const QByteArray& bytes)
             ++i;
             continue;
         }
-        name += QString::fromUcs4(&codePoint, 1);
+        const auto utf16 = QChar::fromUcs4(codePoint);
+        name += QStringView(utf16);
         i += length;
     }
     return name;
