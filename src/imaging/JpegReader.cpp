@@ -65,8 +65,8 @@ void OnSkip(j_decompress_ptr info, long count)
         return;
     }
     const long ahead = count - long(source->Manager.bytes_in_buffer);
-    std::fseek(source->File, ahead, SEEK_CUR);
-    source->Unread -= ahead;
+    // A seek that fails (past the end of data in memory) leaves nothing more to read.
+    source->Unread = std::fseek(source->File, ahead, SEEK_CUR) == 0 ? source->Unread - ahead : 0;
     source->Manager.bytes_in_buffer = 0; // the next read fills from the new position
 }
 
