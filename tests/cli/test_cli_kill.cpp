@@ -1,0 +1,145 @@
+// quillfen-cli killed at random points of Run All: after every SIGKILL each file of the site
+// is its old bytes or its finished new bytes (a seeded page may still be its template),
+// nothing else is in the site, and a run after the kills finishes the site exactly as an
+// uninterrupted run does.
+
+#include "support/Files.h"
+#include "support/Photos.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <map>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+using Snapshot = std::map<QString, QByteArray>; // path inside the site -> bytes ("<folder>" for a folder)
+
+constexpr int PhotoCount = 200;
+constexpr int Kills = 50;
+const QByteArray OwnPage = "<html><body><h1>My photos</h1>\r\n<script>\r\n// ===== FILES:BEGIN\r\nconst FILES = "
+                           "[\"old.jpg\"];\r\n// ===== FILES:END =====\r\n</script>\r\n<p>footer</p></body></html>\r\n";
+
+void MakeSite(const QString& folder)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < PhotoCount; ++i) {
+        const bool png = i % 7 == 0;
+        const QString name = QStringLiteral("IMG_%1.%2").arg(i, 4, 10, QChar(u'0')).arg(png ? "png" : "jpg");
+        WriteBytes(folder + "/" + name, Fixtures::Photo(24 + i % 5, 16, png ? "PNG" : "JPG",
+                                                        png ? std::nullopt : std::optional<std::uint16_t>(i % 8 + 1)));
+    }
+    WriteBytes(folder + "/index.html", OwnPage); // slideshow.html is seeded by the run
+    WriteBytes(folder + "/orientations.js", "const ORIENTATIONS = {};\r\n");
+}
+
+Snapshot Take(const QString& folder)
+{
+    Snapshot files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[path.mid(folder.size() + 1)] = it.fileInfo().isDir() ? QByteArray("<folder>") : ReadBytes(path);
+    }
+    return files;
+}
+
+// Photos are shared by hard links (the run only reads them; the snapshot would show a
+// change), the pages and the script are copied.
+void CopySite(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden)) {
+        const QByteArray source = QFile::encodeName(from + "/" + name), target = QFile::encodeName(to + "/" + name);
+        const bool photo = name.endsWith(".jpg") || name.endsWith(".png");
+        QVERIFY(photo ? ::link(source.constData(), target.constData()) == 0
+                      : QFile::copy(from + "/" + name, to + "/" + name));
+    }
+}
+
+QProcess* StartAll(const QString& folder)
+{
+    auto* process = new QProcess;
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start(QStringLiteral(QUILLFEN_CLI), {folder, QStringLiteral("all")});
+    process->waitForStarted();
+    return process;
+}
+
+// Every entry is an old file unchanged or a finished new one; lists what is neither.
+QStringList Strays(const Snapshot& now, const QList<const Snapshot*>& allowed)
+{
+    QStringList strays;
+    for (const auto& [path, bytes] : now) {
+        const bool known = std::any_of(allowed.begin(), allowed.end(), [&](const Snapshot* state) {
+            const auto found = state->find(path);
+            return found != state->end() && found->second == bytes;
+        });
+        if (!known)
+            strays << path;
+    }
+    return strays;
+}
+} // namespace
+
+class TestCliKill : public QObject {
+    Q_OBJECT
+
+private slots:
+    void killedRunLeavesOldOrNewFilesAndNothingElse()
+    {
+        QTemporaryDir root;
+        const QString base = root.filePath("base"), done = root.filePath("done");
+        MakeSite(base);
+        const Snapshot old = Take(base);
+        CopySite(base, done);
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<QProcess> full(StartAll(done));
+        QVERIFY(full->waitForFinished(120000));
+        const qint64 runMicroseconds = clock.nsecsElapsed() / 1000;
+        QCOMPARE(full->exitCode(), 0);
+        const Snapshot finished = Take(done);
+        // Seeding writes the template whole; the files step then fills in its block.
+        const QString templates = QFileInfo(QStringLiteral(QUILLFEN_CLI)).absolutePath() + "/templates";
+        const Snapshot seeded = {{"slideshow.html", ReadBytes(templates + "/slideshow.html")}};
+        QVERIFY(finished.size() > old.size() + PhotoCount / 2); // the thumbnails, slideshow.html
+
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        qInfo("kill points from seed %u over a run of %lld ms", seed, runMicroseconds / 1000);
+        int landed = 0;
+        QString last;
+        for (int kill = 0; kill < Kills; ++kill) {
+            last = root.filePath(QStringLiteral("kill-%1").arg(kill));
+            CopySite(base, last);
+            std::unique_ptr<QProcess> run(StartAll(last));
+            // Every other kill lands in the last tenth of the run, where the script and pages are written.
+            const qint64 from = kill % 2 ? runMicroseconds * 9 / 10 : 0;
+            QThread::usleep(from + random.bounded(runMicroseconds - from));
+            landed += run->state() == QProcess::Running ? 1 : 0;
+            ::kill(pid_t(run->processId()), SIGKILL);
+            run->waitForFinished(10000);
+            const QStringList strays = Strays(Take(last), {&old, &finished, &seeded});
+            QVERIFY2(strays.isEmpty(), qPrintable(QStringLiteral("kill %1: %2").arg(kill).arg(strays.join(", "))));
+        }
+        qInfo("%d of %d kills landed while the run was working", landed, Kills);
+        QVERIFY(landed >= Kills / 2);
+
+        std::unique_ptr<QProcess> again(StartAll(last));
+        QVERIFY(again->waitForFinished(120000));
+        QVERIFY(Take(last) == finished);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliKill)
+#include "test_cli_kill.moc"
