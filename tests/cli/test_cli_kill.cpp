@@ -1,7 +1,7 @@
-// quillfen-cli killed at random points of Run All: after every SIGKILL each file of the site
-// is its old bytes or its finished new bytes (a seeded page may still be its template),
-// nothing else is in the site, and a run after the kills finishes the site exactly as an
-// uninterrupted run does.
+// quillfen-cli killed at random points of Run All, run after run on the same site: after
+// every SIGKILL each file of the site is its old bytes or its finished new bytes (a seeded
+// page may still be its template), nothing else is in the site, and a run after the kills
+// finishes the site exactly as an uninterrupted run does.
 
 #include "support/Files.h"
 #include "support/Photos.h"
@@ -117,27 +117,29 @@ private slots:
         const quint32 seed = QRandomGenerator::global()->generate();
         QRandomGenerator random(seed);
         qInfo("kill points from seed %u over a run of %lld ms", seed, runMicroseconds / 1000);
-        int landed = 0;
-        QString last;
+        int landed = 0, sites = 0;
+        QString site;
         for (int kill = 0; kill < Kills; ++kill) {
-            last = root.filePath(QStringLiteral("kill-%1").arg(kill));
-            CopySite(base, last);
-            std::unique_ptr<QProcess> run(StartAll(last));
-            // Every other kill lands in the last tenth of the run, where the script and pages are written.
-            const qint64 from = kill % 2 ? runMicroseconds * 9 / 10 : 0;
-            QThread::usleep(from + random.bounded(runMicroseconds - from));
+            // Each run takes up where the killed one stopped, until a site is finished; then a
+            // fresh copy. So kills fall in every step, the last ones of a site in the writes.
+            if (site.isEmpty() || Take(site) == finished) {
+                site = root.filePath(QStringLiteral("site-%1").arg(sites++));
+                CopySite(base, site);
+            }
+            std::unique_ptr<QProcess> run(StartAll(site));
+            QThread::usleep(random.bounded(runMicroseconds / 3 + 1));
             landed += run->state() == QProcess::Running ? 1 : 0;
             ::kill(pid_t(run->processId()), SIGKILL);
             run->waitForFinished(10000);
-            const QStringList strays = Strays(Take(last), {&old, &finished, &seeded});
+            const QStringList strays = Strays(Take(site), {&old, &finished, &seeded});
             QVERIFY2(strays.isEmpty(), qPrintable(QStringLiteral("kill %1: %2").arg(kill).arg(strays.join(", "))));
         }
-        qInfo("%d of %d kills landed while the run was working", landed, Kills);
+        qInfo("%d of %d kills landed while the run was working, on %d sites", landed, Kills, sites);
         QVERIFY(landed >= Kills / 2);
 
-        std::unique_ptr<QProcess> again(StartAll(last));
+        std::unique_ptr<QProcess> again(StartAll(site));
         QVERIFY(again->waitForFinished(120000));
-        QVERIFY(Take(last) == finished);
+        QVERIFY(Take(site) == finished);
     }
 };
 
