@@ -74,8 +74,8 @@ public:
     /// The recent-folder slots.
     const RecentFolders& Recents() const { return m_recents; }
 
-    // The handlers; each does nothing while the window is not loaded.
 public slots:
+    // The handlers; each does nothing while the window is not loaded.
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
