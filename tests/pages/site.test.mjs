@@ -15,6 +15,8 @@ import { after, before, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
 import { parseArgs } from "node:util";
 
+import { launchBrowser } from "./browser.mjs";
+
 const options = { cli: {}, templates: {}, demo: {}, "node-dir": {} };
 for (const option of Object.values(options)) option.type = "string";
 const args = parseArgs({ options }).values;
@@ -46,26 +48,6 @@ function thumbName(photo) {
 // The site as the program makes it: thumbnails, orientations.js and both pages.
 function generateSite(folder) {
   runCli(folder, "all");
-}
-
-function chromiumOnPath() {
-  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
-    const candidate = path.join(dir, "chromium");
-    if (fs.existsSync(candidate)) return candidate;
-  }
-  throw new Error("chromium not found on PATH (scripts/install-deps.sh installs it)");
-}
-
-async function launchBrowser() {
-  const flags = ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-  if (process.getuid && process.getuid() === 0) flags.push("--no-sandbox");
-  const profile = fs.mkdtempSync(path.join(work, "profile-"));
-  return chromium.launchPersistentContext(profile, {
-    executablePath: chromiumOnPath(),
-    headless: true,
-    args: flags,
-    viewport: { width: 1280, height: 2000 },
-  });
 }
 
 // A fresh tab that records every script error and every dialog (a dialog means a name ran as code).
@@ -143,7 +125,7 @@ before(async () => {
   fs.cpSync(args.demo, site, { recursive: true });
   for (const name of AWKWARD_NAMES) fs.copyFileSync(path.join(site, "IMG_0001.jpg"), path.join(site, name));
   generateSite(site);
-  browser = await launchBrowser();
+  browser = await launchBrowser(chromium, work);
 });
 
 after(async () => {
