@@ -427,20 +427,35 @@ std::optional<QStringList> SiteUpdater::FindThumbsWithoutPhoto()
 
 int SiteUpdater::RemoveThumbs(const QStringList& names)
 {
-    int removed = 0;
-    for (const QString& name : names) {
-        const QString path = fso::JoinPath(ThumbsFolder(), name);
-        const QString shown = QStringLiteral("thumbs/") + name;
-        if (!IsPlainFolder(ThumbsFolder()) || !IsRegularFile(path))
-            LogFailure(SubLine, QStringLiteral("remove"), shown, QStringLiteral("no longer a thumbnail file"));
-        else if (::unlink(fso::EncodePath(path).constData()) != 0)
-            LogFailure(SubLine, QStringLiteral("remove"), shown, fso::ErrorText(errno));
-        else {
-            m_view.AppendLog(QStringLiteral("Removed ") + LogSafe(shown));
-            ++removed;
-        }
+    // Through the folder itself, never a link put in its place, and only regular files in it.
+    const int folder =
+        ::open(fso::EncodePath(ThumbsFolder()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        LogFailure(QString(), QStringLiteral("prune"), ThumbsFolder(), fso::ErrorText(errno));
+        return 0;
     }
+    int removed = 0;
+    for (const QString& name : names)
+        removed += RemoveThumb(folder, name) ? 1 : 0;
+    ::close(folder);
     return removed;
+}
+
+bool SiteUpdater::RemoveThumb(int folder, const QString& name)
+{
+    const QByteArray entry = fso::EncodePath(name);
+    const QString shown = QStringLiteral("thumbs/") + name;
+    struct stat info {};
+    if (::fstatat(folder, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+        LogFailure(SubLine, QStringLiteral("remove"), shown, QStringLiteral("no longer a thumbnail file"));
+        return false;
+    }
+    if (::unlinkat(folder, entry.constData(), 0) != 0) {
+        LogFailure(SubLine, QStringLiteral("remove"), shown, fso::ErrorText(errno));
+        return false;
+    }
+    m_view.AppendLog(QStringLiteral("Removed ") + LogSafe(shown));
+    return true;
 }
 
 void SiteUpdater::PruneThumbs(const PruneConfirm& confirm)

@@ -115,6 +115,8 @@ private:
     /// Logs that thumbs.js changed and which photos have a name of their own.
     void LogThumbsScript(const QList<SiteRules::DistinctThumb>& listed);
     QString ThumbsFolder() const;
+    /// Removes one regular file of the opened thumbs folder; logs either way.
+    bool RemoveThumb(int folder, const QString& name);
     bool NeedsThumb(qsizetype index, QSize box, const QList<bool>& shares, bool* remake) const;
     /// Logs and counts each held photo whose name the pages cannot hold.
     void LogUnpublishableNames();

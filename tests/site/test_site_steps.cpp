@@ -290,6 +290,8 @@ private slots:
         QVERIFY(QFile::link(site.root.filePath("elsewhere"), site.Path("thumbs")));
         site.updater.PruneThumbs(Remove);
         QCOMPARE(site.view.log.last(), "FAILED to prune " + site.Path("thumbs") + ": not a folder of this site");
+        QCOMPARE(site.updater.RemoveThumbs({"_thumb_b.jpg"}), 0); // a list made before thumbs became a link
+        QVERIFY(site.view.log.last().startsWith("FAILED to prune " + site.Path("thumbs") + ": "));
         QFile::remove(site.Path("thumbs"));
         QDir(site.folder).mkpath("thumbs");
         WriteBytes(site.Path("thumbs/_thumb_b.jpg"), "x");
