@@ -22,6 +22,7 @@ namespace {
 const QByteArray TempPrefix = ".quillfen-"; // + 6 characters: 16 bytes whatever the target's name
 constexpr int TempSuffixLength = 6;
 constexpr int StaleSeconds = 60;
+const char ProcSelfFd[] = "/proc/self/fd";
 bool g_unnamedTemporaryFiles = true;
 
 struct Target {
@@ -54,15 +55,9 @@ QByteArray FollowLinks(QByteArray path)
     return path;
 }
 
-std::optional<Failure> ResolveTarget(const QString& path, Target* target)
+// Why the existing file at path cannot be replaced, if it cannot.
+std::optional<Failure> CheckReplaceable(const QByteArray& path, const struct stat& old)
 {
-    const QByteArray resolved = FollowLinks(EncodePath(path));
-    const qsizetype slash = resolved.lastIndexOf('/');
-    target->Folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : resolved.left(slash);
-    target->Name = resolved.mid(slash + 1);
-    struct stat old {};
-    if (::stat(resolved.constData(), &old) != 0)
-        return errno == ENOENT ? std::nullopt : std::optional<Failure>({errno, {}});
     if (S_ISDIR(old.st_mode))
         return Failure{EISDIR, {}};
     if (!S_ISREG(old.st_mode))
@@ -72,8 +67,22 @@ std::optional<Failure> ResolveTarget(const QString& path, Target* target)
                                          "file (or a symlink) and run again")
                               .arg(old.st_nlink)};
     // A file the user made read-only stays as it is (the rename would not ask).
-    if (::access(resolved.constData(), W_OK) != 0)
+    if (::access(path.constData(), W_OK) != 0)
         return Failure{errno, {}};
+    return std::nullopt;
+}
+
+std::optional<Failure> ResolveTarget(const QString& path, Target* target)
+{
+    const QByteArray resolved = FollowLinks(EncodePath(path));
+    const qsizetype slash = resolved.lastIndexOf('/');
+    target->Folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : resolved.left(slash);
+    target->Name = resolved.mid(slash + 1);
+    struct stat old {};
+    if (::stat(resolved.constData(), &old) != 0)
+        return errno == ENOENT ? std::nullopt : std::optional<Failure>({errno, {}});
+    if (auto failure = CheckReplaceable(resolved, old))
+        return failure;
     target->Old = old;
     return std::nullopt;
 }
@@ -146,15 +155,12 @@ std::optional<Failure> FillTemporary(int fd, const QByteArray& bytes, const Targ
     return std::nullopt;
 }
 
-// Gives the unnamed file fd a name in the folder: through /proc, or AT_EMPTY_PATH where allowed.
+// Gives the unnamed file fd a name in the folder, through its entry in /proc (AT_EMPTY_PATH
+// would need a privilege).
 int LinkUnnamed(int fd, int folderFd, const QByteArray& name)
 {
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    if (::linkat(AT_FDCWD, self.constData(), folderFd, name.constData(), AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    if (errno == EEXIST)
-        return -1;
-    return ::linkat(fd, "", folderFd, name.constData(), AT_EMPTY_PATH);
+    const QByteArray self = QByteArray(ProcSelfFd) + '/' + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), folderFd, name.constData(), AT_SYMLINK_FOLLOW);
 }
 
 // A new file is linked at its own name at once; a replacement under a short temporary name
@@ -197,7 +203,8 @@ std::optional<Failure> WriteThroughNamed(int folderFd, const QByteArray& bytes, 
 bool WriteThroughUnnamed(int folderFd, const QByteArray& bytes, const Target& target, QString* keptNote,
                          std::optional<Failure>* failure)
 {
-    const int fd = g_unnamedTemporaryFiles ? ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
+    const bool usable = g_unnamedTemporaryFiles && ::access(ProcSelfFd, X_OK) == 0;
+    const int fd = usable ? ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
     if (fd < 0)
         return false;
     *failure = FillTemporary(fd, bytes, target, keptNote);

@@ -159,17 +159,14 @@ int OpenForReading(const QString& path, QString* errorText)
     // the name changed in between; O_NONBLOCK keeps that second case from waiting.
     struct stat st {};
     int error = StatPath(path, &st) ? (S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : ENODEV) : errno;
-    int fd = error ? -1 : ::open(EncodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        fd = -1;
-        errno = ENODEV;
-    }
-    if (fd >= 0) {
+    const int fd = error ? -1 : ::open(EncodePath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    error = error ? error : fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : ENODEV;
+    if (error == 0) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         return fd;
     }
-    error = error ? error : errno;
+    if (fd >= 0)
+        ::close(fd);
     if (errorText)
         *errorText = error == ENODEV ? QStringLiteral("not a regular file") : ErrorText(error);
     return -1;
