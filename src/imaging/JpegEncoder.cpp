@@ -54,9 +54,12 @@ int JpegEncoder::WriteWholeImage(const JpegCoreProperties& p)
         tjFree(jpeg);
         return Fail(EncodeFailed, QString::fromUtf8(tjGetErrorStr2(m_encoder)));
     }
+    // A thumbnail's data is on disk before it takes its name, so a crash never leaves an
+    // empty one; the site step flushes the folder entries once at its end.
     QString why;
     const bool written = fso::WriteFileAtomically(
-        p.JPGFile, QByteArray::fromRawData(reinterpret_cast<const char*>(jpeg), qsizetype(jpegSize)), &why);
+        p.JPGFile, QByteArray::fromRawData(reinterpret_cast<const char*>(jpeg), qsizetype(jpegSize)), &why, nullptr,
+        fso::Flush::DataOnly);
     tjFree(jpeg);
     return written ? Ok : Fail(WriteFailed, why);
 }

@@ -29,6 +29,7 @@ struct Target {
     QByteArray Folder;
     QByteArray Name;
     std::optional<struct stat> Old; // the file being replaced; none for a new file
+    Flush Sync = Flush::Full;       // how much of the new file reaches the disk before its name
 };
 
 // A write failing with errno, or with a text of its own.
@@ -150,7 +151,7 @@ std::optional<Failure> FillTemporary(int fd, const QByteArray& bytes, const Targ
         target.Old ? FileAttributes::CopyToNewFile(target.Folder + '/' + target.Name, *target.Old, fd) : QString();
     if (keptNote)
         *keptNote = note;
-    if (::fsync(fd) != 0)
+    if ((target.Sync == Flush::Full ? ::fsync(fd) : ::fdatasync(fd)) != 0)
         return Failure{errno, {}};
     return std::nullopt;
 }
@@ -215,10 +216,12 @@ bool WriteThroughUnnamed(int folderFd, const QByteArray& bytes, const Target& ta
 }
 } // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText, QString* keptNote)
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText, QString* keptNote,
+                         Flush flush)
 {
     Target target;
     std::optional<Failure> failure = ResolveTarget(path, &target);
+    target.Sync = flush;
     const int folderFd = failure ? -1 : ::open(target.Folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (!failure && folderFd < 0)
         failure = Failure{errno, {}};

@@ -65,6 +65,12 @@ QString ExpandTypedPath(const QString& text);
 /// folder + "/" + name, without doubling a slash the folder already ends in.
 QString JoinPath(const QString& folder, const QString& name);
 
+/// How much of a new file WriteFileAtomically flushes before the file takes its name.
+enum class Flush {
+    Full,    ///< fsync: data and metadata, the usual choice for a page or script
+    DataOnly ///< fdatasync: the data is on disk before the name; the caller flushes the rest (SyncFileSystem)
+};
+
 /// Replaces path with bytes in one step: the old file stays whole if anything fails, and no
 /// temporary file is left by a kill where the file system allows unnamed files. A symlink is
 /// written through to its target (made when missing); a replaced file keeps its owner, group,
@@ -72,7 +78,10 @@ QString JoinPath(const QString& folder, const QString& name);
 /// but not group www-data"; empty when all was kept). A file with more than one hard link is
 /// refused, as replacing it would split it from its other names. False (and why) on failure.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText = nullptr,
-                         QString* keptNote = nullptr);
+                         QString* keptNote = nullptr, Flush flush = Flush::Full);
+
+/// Flushes everything written to the file system that holds path (syncfs); false (and why) on failure.
+bool SyncFileSystem(const QString& path, QString* errorText = nullptr);
 
 /// Removes from folder the temporary files of writes that were interrupted, once they are
 /// more than a minute old (so a write in progress elsewhere keeps its file).

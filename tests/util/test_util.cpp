@@ -206,6 +206,19 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.html"});
     }
 
+    void dataOnlyWriteThenOneFileSystemFlush()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("thumb.jpg");
+        QVERIFY(fso::WriteFileAtomically(path, "new", nullptr, fso::Flush::DataOnly));
+        QCOMPARE(ReadBytes(path), QByteArray("new"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"thumb.jpg"});
+        QVERIFY(fso::SyncFileSystem(dir.path()));
+        QString why;
+        QVERIFY(!fso::SyncFileSystem(dir.filePath("missing"), &why));
+        QCOMPARE(why, fso::ErrorText(ENOENT));
+    }
+
     void failedWriteIntoMissingFolder()
     {
         QString why;
