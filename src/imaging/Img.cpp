@@ -1,4 +1,5 @@
-// Img: the loaded photograph, the fit-in-box arithmetic and the scaled surface.
+// Img: the Workbench (the loaded photograph, the fit-in-box arithmetic and the scaled
+// surface) and the module functions over the default Workbench.
 
 #include "imaging/Img.h"
 
@@ -7,10 +8,6 @@
 #include "imaging/modExif.h"
 
 namespace Img {
-
-std::unique_ptr<LoadedPicture> LoadedBitmap;
-std::unique_ptr<cDIBSection> ScaledDib;
-int JpegQuality = 0;
 
 namespace {
 // One side scaled by ratio, truncated, at least 1.
@@ -42,20 +39,20 @@ Size FitInBox(int srcWidth, int srcHeight, int boxWidth, int boxHeight)
     return {ScaledSide(srcWidth, ratio), ScaledSide(srcHeight, ratio)};
 }
 
-void ReleaseImage()
+void Workbench::ReleaseImage()
 {
     LoadedBitmap.reset();
     ScaledDib.reset();
 }
 
-bool LoadImageFile(const QString& path)
+bool Workbench::LoadImageFile(const QString& path)
 {
     LoadedBitmap.reset();
     LoadedBitmap = modExif::LoadHBitmapFromFile(path);
     return LoadedBitmap != nullptr;
 }
 
-bool ResizeToFit(const int& lWidth, const int& lHeight)
+bool Workbench::ResizeToFit(int lWidth, int lHeight)
 {
     if (!LoadedBitmap || LoadedBitmap->Width() < 1 || LoadedBitmap->Height() < 1)
         return false;
@@ -73,11 +70,43 @@ bool ResizeToFit(const int& lWidth, const int& lHeight)
     return false;
 }
 
-void SaveImage(const QString& path)
+void Workbench::SaveImage(const QString& path)
 {
     if (!ScaledDib)
         return;
     mIntelJPEGLibrary::SaveJPG(*ScaledDib, path, JpegQuality); // true, or it raises
+}
+
+namespace {
+Workbench& DefaultWorkbench()
+{
+    static Workbench workbench;
+    return workbench;
+}
+} // namespace
+
+std::unique_ptr<LoadedPicture>& LoadedBitmap = DefaultWorkbench().LoadedBitmap;
+std::unique_ptr<cDIBSection>& ScaledDib = DefaultWorkbench().ScaledDib;
+int& JpegQuality = DefaultWorkbench().JpegQuality;
+
+void ReleaseImage()
+{
+    DefaultWorkbench().ReleaseImage();
+}
+
+bool LoadImageFile(const QString& path)
+{
+    return DefaultWorkbench().LoadImageFile(path);
+}
+
+bool ResizeToFit(const int& lWidth, const int& lHeight)
+{
+    return DefaultWorkbench().ResizeToFit(lWidth, lHeight);
+}
+
+void SaveImage(const QString& path)
+{
+    DefaultWorkbench().SaveImage(path);
 }
 
 } // namespace Img

@@ -4,12 +4,14 @@
 #include "imaging/LoadedPicture.h"
 #include "imaging/RaisedError.h"
 #include "imaging/modExif.h"
+#include "site/OrderedPool.h"
 #include "site/SiteRules.h"
 #include "util/fso.h"
 #include "util/modUtil.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -75,7 +77,7 @@ bool IsOutdated(const QString& photo, const QString& thumb, QSize box)
 } // namespace
 
 SiteUpdater::SiteUpdater(SiteView& view, QString templateFolder)
-    : m_view(view), m_templateFolder(std::move(templateFolder))
+    : m_view(view), m_templateFolder(std::move(templateFolder)), m_workers(QThread::idealThreadCount())
 {
     Img::JpegQuality = ThumbQuality;
 }
@@ -83,6 +85,36 @@ SiteUpdater::SiteUpdater(SiteView& view, QString templateFolder)
 SiteUpdater::~SiteUpdater()
 {
     ShutdownImaging();
+}
+
+void SiteUpdater::SetWorkerCount(int workers)
+{
+    m_workers = std::max(1, workers);
+}
+
+void SiteUpdater::ClearStop()
+{
+    m_stopRequested = false;
+    m_stopLogged = false;
+}
+
+bool SiteUpdater::StopBefore(const QString& stepCaption)
+{
+    if (!m_stopRequested)
+        return false;
+    if (!m_stopLogged)
+        m_view.AppendLog(QStringLiteral("Stopped before ") + stepCaption + u'.');
+    m_stopLogged = true;
+    return true;
+}
+
+bool SiteUpdater::LogStopped(qsizetype done, qsizetype total)
+{
+    if (!m_stopRequested || done == total)
+        return false;
+    m_view.AppendLog(QStringLiteral("Stopped after %1 of %2 photos.").arg(done).arg(total));
+    m_stopLogged = true;
+    return true;
 }
 
 void SiteUpdater::ShutdownImaging()
@@ -257,30 +289,29 @@ SiteUpdater::ReplaceResult SiteUpdater::ReplaceFilesBlock(const QString& pagePat
     return ReplaceResult::Updated;
 }
 
-bool SiteUpdater::MakeThumb(const ThumbJob& job, QSize box)
+struct SiteUpdater::ThumbOutcome {
+    enum Kind { Made, LoadFailed, WriteFailed } Result = Made;
+    QString Reason; // why the write failed
+};
+
+SiteUpdater::ThumbOutcome SiteUpdater::MakeThumb(const ThumbJob& job, const QString& photoPath,
+                                                 const QString& thumbPath, QSize box)
 {
-    Img::ReleaseImage();
+    Img::Workbench bench;
+    bench.JpegQuality = ThumbQuality;
     // A photo whose data cannot be decoded fails here, at load or while it is scaled.
-    if (!Img::LoadImageFile(fso::JoinPath(m_folder, job.Photo)) || !Img::ResizeToFit(box.width(), box.height())) {
-        LogFailure(SubLine, QStringLiteral("load"), job.Photo);
-        return false;
-    }
-    const QString thumb = fso::JoinPath(ThumbsFolder(), job.ThumbName);
-    QString why;
+    if (!bench.LoadImageFile(photoPath) || !bench.ResizeToFit(box.width(), box.height()))
+        return {ThumbOutcome::LoadFailed, QString()};
     try {
-        Img::SaveImage(thumb);
+        bench.SaveImage(thumbPath);
     } catch (const RaisedError& error) {
-        why = error.Reason().isEmpty() ? error.Description() : error.Reason();
+        return {ThumbOutcome::WriteFailed, error.Reason().isEmpty() ? error.Description() : error.Reason()};
     }
-    if (why.isEmpty() && !fso::FileExists(thumb))
-        why = QStringLiteral("the file is missing after writing");
-    if (why.isEmpty()) {
-        if (job.Remake)
-            MarkMadeNow(thumb);
-        return true;
-    }
-    LogFailure(SubLine, QStringLiteral("write thumb for"), job.Photo, why);
-    return false;
+    if (!fso::FileExists(thumbPath))
+        return {ThumbOutcome::WriteFailed, QStringLiteral("the file is missing after writing")};
+    if (job.Remake)
+        MarkMadeNow(thumbPath);
+    return {ThumbOutcome::Made, QString()};
 }
 
 void SiteUpdater::EnsureThumbsFolder(const QString& folder)
@@ -376,6 +407,29 @@ void SiteUpdater::LogThumbsScript(const QList<SiteRules::DistinctThumb>& listed)
         m_view.AppendLog(line);
 }
 
+void SiteUpdater::CommitThumb(const ThumbJob& job, const ThumbOutcome& outcome, ThumbCounts& counts, qsizetype total)
+{
+    m_view.AppendLog(QStringLiteral("Making thumb for: ") + LogSafe(job.ThumbName.mid(7).chopped(4)));
+    if (outcome.Result == ThumbOutcome::LoadFailed)
+        LogFailure(SubLine, QStringLiteral("load"), job.Photo);
+    else if (outcome.Result == ThumbOutcome::WriteFailed)
+        LogFailure(SubLine, QStringLiteral("write thumb for"), job.Photo, outcome.Reason);
+    (outcome.Result == ThumbOutcome::Made ? counts.Made : counts.Failed) += 1;
+    m_view.SetProgressCount(QStringLiteral("%1/%2").arg(counts.Made + counts.Failed).arg(total));
+    m_view.SetCaption(QStringLiteral("Made: %1 Fails: %2 Total: %3").arg(counts.Made).arg(counts.Failed).arg(total));
+    m_view.Yield();
+}
+
+void SiteUpdater::LogThumbSummary(const ThumbCounts& counts)
+{
+    if (counts.Made == 0 && counts.Failed == 0)
+        m_view.AppendLog(QStringLiteral("No missing thumbnails - nothing to generate."));
+    else if (counts.Failed > 0)
+        m_view.AppendLog(QStringLiteral("%1 thumbnail(s) generated, %2 failed.").arg(counts.Made).arg(counts.Failed));
+    else
+        m_view.AppendLog(QStringLiteral("%1 thumbnail(s) generated.").arg(counts.Made));
+}
+
 void SiteUpdater::GenerateMissingThumbs()
 {
     if (!EnsureImageList())
@@ -387,22 +441,26 @@ void SiteUpdater::GenerateMissingThumbs()
     EnsureThumbsFolder(m_folder);
     const QList<ThumbJob> jobs = PlanThumbs(*box); // before thumbs.js records who has which name
     UpdateThumbsScript();
-    int made = 0, failed = 0;
-    for (const ThumbJob& job : jobs) {
-        m_view.AppendLog(QStringLiteral("Making thumb for: ") + LogSafe(job.ThumbName.mid(7).chopped(4)));
-        (MakeThumb(job, *box) ? made : failed) += 1;
-        m_view.SetProgressCount(QStringLiteral("%1/%2").arg(made + failed).arg(total));
-        m_view.SetCaption(QStringLiteral("Made: %1 Fails: %2 Total: %3").arg(made).arg(failed).arg(total));
-        m_view.Yield();
-    }
+    const QString folder = m_folder, thumbs = ThumbsFolder();
+    modExif::InitGdiPlus(); // here, before the workers decode
+    // Workers make the thumbnails; this thread logs, counts and shows them in list order.
+    auto work = [&](qsizetype i) {
+        return MakeThumb(jobs[i], fso::JoinPath(folder, jobs[i].Photo), fso::JoinPath(thumbs, jobs[i].ThumbName), *box);
+    };
+    ThumbCounts counts;
+    auto commit = [&](qsizetype i, const ThumbOutcome& outcome) {
+        CommitThumb(jobs[i], outcome, counts, total);
+        m_view.SetProgressDone(i + 1, jobs.size());
+    };
+    const qsizetype done = OrderedPool(m_workers).Run(jobs.size(), work, commit, m_stopRequested);
     ClearProgress();
+    // The thumbnails' data went to disk as each was written; their folder entries go now.
+    QString why;
+    if (counts.Made > 0 && !fso::SyncFileSystem(thumbs, &why))
+        LogFailure(QString(), QStringLiteral("flush"), thumbs, why);
     ShowList();
-    if (made == 0 && failed == 0)
-        m_view.AppendLog(QStringLiteral("No missing thumbnails - nothing to generate."));
-    else if (failed > 0)
-        m_view.AppendLog(QStringLiteral("%1 thumbnail(s) generated, %2 failed.").arg(made).arg(failed));
-    else
-        m_view.AppendLog(QStringLiteral("%1 thumbnail(s) generated.").arg(made));
+    if (!LogStopped(done, jobs.size()))
+        LogThumbSummary(counts);
 }
 
 std::optional<QStringList> SiteUpdater::FindThumbsWithoutPhoto()
@@ -482,19 +540,25 @@ void SiteUpdater::UpdateOrientations()
         return;
     const QString folder = m_folder;
     const QStringList images = m_imageFiles;
-    modExif::InitGdiPlus();
+    modExif::InitGdiPlus(); // here, before the workers read
     QList<SiteRules::OrientedPhoto> photos;
     int rotated = 0;
-    for (qsizetype i = 0; i < images.size(); ++i) {
-        const auto orientation =
-            SiteRules::OrientationFromExif(modExif::GetExifOrientation(fso::JoinPath(folder, images[i])));
-        photos.append({images[i], orientation});
-        rotated += SiteRules::NeedsRotation(orientation) ? 1 : 0;
+    auto work = [&](qsizetype i) { return modExif::GetExifOrientation(fso::JoinPath(folder, images[i])); };
+    auto commit = [&](qsizetype i, std::int16_t value) {
+        photos.append({images[i], SiteRules::OrientationFromExif(value)});
+        rotated += SiteRules::NeedsRotation(photos.last().Value) ? 1 : 0;
+        m_view.SetProgressDone(i + 1, images.size());
         if (i % 10 == 0) {
             m_view.SetProgressMessage(QStringLiteral("Reading EXIF..."));
             m_view.SetProgressCount(QStringLiteral("%1/%2").arg(i + 1).arg(images.size()));
             m_view.Yield();
         }
+    };
+    const qsizetype done = OrderedPool(m_workers).Run(images.size(), work, commit, m_stopRequested);
+    if (done < images.size()) { // a stopped run writes nothing
+        ClearProgress();
+        LogStopped(done, images.size());
+        return;
     }
     const QString path = fso::JoinPath(folder, QStringLiteral("orientations.js"));
     QString why, keptNote;
@@ -534,10 +598,16 @@ void SiteUpdater::UpdateFilesArrays()
 
 void SiteUpdater::RunAll()
 {
-    if (!ScanFolder())
+    if (StopBefore(QStringLiteral("Scan")) || !ScanFolder())
+        return;
+    if (StopBefore(QStringLiteral("Generate Missing Thumbs")))
         return;
     GenerateMissingThumbs();
+    if (StopBefore(QStringLiteral("Update orientations.js")))
+        return;
     UpdateOrientations();
+    if (StopBefore(QStringLiteral("Update FILES Arrays")))
+        return;
     UpdateFilesArrays();
     m_view.AppendLog(QStringLiteral("----- Run All complete -----"));
 }

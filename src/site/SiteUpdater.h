@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -27,6 +28,20 @@ public:
 
     /// The JPEG quality every thumbnail is written with.
     static constexpr int ThumbQuality = 75;
+
+    /// How many worker threads the thumbnail and orientation steps use (at least one);
+    /// the machine's cores unless set.
+    void SetWorkerCount(int workers);
+    int WorkerCount() const { return m_workers; }
+
+    /// Asks the running step to stop after the photos in flight; safe from any thread.
+    void RequestStop() { m_stopRequested = true; }
+    bool StopRequested() const { return m_stopRequested; }
+    /// Forgets an earlier stop, before the next steps start.
+    void ClearStop();
+    /// True when a stop was asked for, in which case the step named stepCaption does not
+    /// start; logs where the run stopped unless a step already did.
+    bool StopBefore(const QString& stepCaption);
 
     /// Stops the EXIF layer if a step started it; the window calls this as it closes.
     void ShutdownImaging();
@@ -124,8 +139,18 @@ private:
     void LogKeptNote(const QString& note, const QString& path);
     /// Creates the site's thumbs folder when it is missing; a failure is logged and counted.
     void EnsureThumbsFolder(const QString& folder);
-    /// Loads, scales and writes one thumbnail; logs, counts and returns false on failure.
-    bool MakeThumb(const ThumbJob& job, QSize box);
+    struct ThumbOutcome; // what a worker made of one photo
+    struct ThumbCounts {
+        int Made = 0, Failed = 0;
+    };
+    /// Loads, scales and writes one thumbnail on a workbench of its own; safe on any thread.
+    static ThumbOutcome MakeThumb(const ThumbJob& job, const QString& photoPath, const QString& thumbPath, QSize box);
+    /// Logs, counts and shows one tried photo of the thumbnail step, in list order.
+    void CommitThumb(const ThumbJob& job, const ThumbOutcome& outcome, ThumbCounts& counts, qsizetype total);
+    /// Logs the summary line of the thumbnail step.
+    void LogThumbSummary(const ThumbCounts& counts);
+    /// Logs where a photo loop stopped; true when it did.
+    bool LogStopped(qsizetype done, qsizetype total);
 
     SiteView& m_view;
     QString m_templateFolder;
@@ -135,4 +160,7 @@ private:
     QHash<QString, QString> m_keptThumbs; // thumbs.js as last read or written: photo -> thumbnail
     bool m_refresh = false;
     int m_failures = 0;
+    int m_workers;
+    std::atomic<bool> m_stopRequested = false;
+    bool m_stopLogged = false;
 };

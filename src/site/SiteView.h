@@ -27,6 +27,12 @@ public:
     virtual void SetProgressMessage(const QString& text) = 0;
     virtual void SetProgressCount(const QString& text) = 0;
     virtual void SetCaption(const QString& text) = 0;
+    /// How far the running step is: done of total items (a progress bar); nothing by default.
+    virtual void SetProgressDone(qsizetype done, qsizetype total)
+    {
+        (void)done;
+        (void)total;
+    }
 
     /// Lets the view repaint while a step works.
     virtual void Yield() = 0;

@@ -1,0 +1,215 @@
+// The thumbnail and orientation steps on a pool of workers: one worker and eight give the
+// same log, list, progress and files, and a stop ends a step cleanly.
+
+#include "SiteFixture.h"
+#include "support/Photos.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QTest>
+
+#include <functional>
+
+using Fixtures::Photo;
+
+namespace {
+const QByteArray Page = "<script>\r\n// ===== FILES:BEGIN\r\n// ===== FILES:END =====\r\n</script>\r\n";
+
+// One file of a case: its name and bytes; "thumbs/..." names are put in place first.
+struct Entry {
+    QString Name;
+    QByteArray Bytes;
+};
+using Entries = QList<Entry>;
+
+// A recording view that hands each log line and counter ("count:11/60") to onEvent, which
+// may ask the updater to stop.
+struct StoppingView : RecordingView {
+    std::function<void(const QString&)> onEvent;
+    void AppendLog(const QString& line) override
+    {
+        RecordingView::AppendLog(line);
+        if (onEvent)
+            onEvent(line);
+    }
+    void SetProgressCount(const QString& text) override
+    {
+        RecordingView::SetProgressCount(text);
+        if (onEvent)
+            onEvent("count:" + text);
+    }
+};
+
+// What a run leaves: the view's record and every file of the site, by relative path.
+struct Outcome {
+    QStringList Log, List, Calls;
+    QMap<QString, QByteArray> Files;
+    int Failures = 0;
+};
+
+QMap<QString, QByteArray> SiteFiles(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(folder).relativeFilePath(path)] = ReadBytes(path);
+    }
+    return files;
+}
+
+void Populate(const Site& site, const Entries& entries)
+{
+    for (const Entry& entry : entries) {
+        QDir().mkpath(QFileInfo(site.Path(entry.Name)).path());
+        if (entry.Bytes == "<folder>")
+            QDir().mkpath(site.Path(entry.Name));
+        else
+            WriteBytes(site.Path(entry.Name), entry.Bytes);
+    }
+}
+
+Outcome RunAllWith(const Entries& entries, int workers)
+{
+    Site site;
+    Populate(site, entries);
+    site.updater.SetWorkerCount(workers);
+    site.updater.RunAll();
+    // Each run has its own folder; the log names it alike.
+    const QStringList log = site.view.log.replaceInStrings(site.root.path(), "<root>");
+    return {log, site.view.list, site.view.calls, SiteFiles(site.folder), site.updater.FailureCount()};
+}
+
+// Photos of different sizes, so workers finish out of list order.
+Entries ManyPhotos(int count)
+{
+    Entries entries;
+    for (int i = 0; i < count; ++i) {
+        const int side = i % 5 == 0 ? 900 : 40 + i;
+        entries.append({QStringLiteral("p%1.jpg").arg(i, 3, 10, QChar('0')),
+                        Photo(side, side * 3 / 4, "JPG", std::uint16_t(i % 7 == 0 ? 6 : 1))});
+    }
+    return entries;
+}
+} // namespace
+
+class TestSiteParallel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void oneAndEightWorkersAgree_data()
+    {
+        QTest::addColumn<Entries>("entries");
+        const QByteArray jpeg = Photo(300, 200, "JPG", 3);
+        const QByteArray png = Photo(120, 90, "PNG");
+        QTest::newRow("many photos") << ManyPhotos(40);
+        QTest::newRow("shared base names")
+            << Entries{{"a.jpg", jpeg}, {"a.png", png}, {"a.2019.jpeg", jpeg}, {"b.jpg", jpeg}, {"b.x.png", png}};
+        QTest::newRow("first of a shared name unreadable")
+            << Entries{{"a.jpg", "no picture"}, {"a.png", png}, {"a.z.jpg", jpeg}, {"c.jpg", jpeg}};
+        QTest::newRow("unreadable and failed write") << Entries{{"a.jpg", jpeg},
+                                                                {"b.jpg", "no picture"},
+                                                                {"c.png", png},
+                                                                {"d.jpg", jpeg},
+                                                                {"thumbs/_thumb_d.jpg", "<folder>"},
+                                                                {"e.jpg", jpeg}};
+        QTest::newRow("all thumbnails present")
+            << Entries{{"a.jpg", jpeg}, {"b.png", png}, {"thumbs/_thumb_a.jpg", "old"}, {"thumbs/_thumb_b.jpg", "old"}};
+        QTest::newRow("thumbs folder cannot be made") << Entries{{"a.jpg", jpeg}, {"b.png", png}, {"thumbs", "file"}};
+    }
+    void oneAndEightWorkersAgree()
+    {
+        QFETCH(Entries, entries);
+        for (const QString page : {"index.html", "slideshow.html"})
+            entries.append({page, Page});
+        const Outcome one = RunAllWith(entries, 1);
+        const Outcome eight = RunAllWith(entries, 8);
+        QCOMPARE(eight.Log, one.Log);
+        QCOMPARE(eight.List, one.List);
+        QCOMPARE(eight.Calls, one.Calls);
+        QCOMPARE(eight.Files.keys(), one.Files.keys());
+        QVERIFY(eight.Files == one.Files);
+        QCOMPARE(eight.Failures, one.Failures);
+        QCOMPARE(one.Log.last(), QString("----- Run All complete -----"));
+    }
+
+    void stopEndsThumbsAfterThePhotosInFlight()
+    {
+        Site site;
+        StoppingView view;
+        view.folder = site.folder;
+        SiteUpdater updater(view, site.templates);
+        Populate(site, ManyPhotos(60));
+        updater.SetWorkerCount(2);
+        view.onEvent = [&](const QString& line) {
+            if (line == "Making thumb for: p003")
+                updater.RequestStop();
+        };
+        updater.RunAll();
+        const QStringList made = view.log.filter("Making thumb for: ");
+        QVERIFY2(made.size() >= 4 && made.size() <= 4 + 2 * 2, qPrintable(view.log.join('\n')));
+        QCOMPARE(view.log.last(), QStringLiteral("Stopped after %1 of 60 photos.").arg(made.size()));
+        QCOMPARE(view.log.filter("Stopped").size(), 1);
+        // Every thumbnail there is whole and logged; nothing else was left in the folder.
+        const QStringList thumbs = QDir(site.Path("thumbs")).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(thumbs.size(), made.size());
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            QCOMPARE(thumbs[i], QStringLiteral("_thumb_p%1.jpg").arg(i, 3, 10, QChar('0')));
+            QVERIFY(!QImage(site.Path("thumbs/" + thumbs[i])).isNull());
+        }
+        QVERIFY(!QFile::exists(site.Path("orientations.js")));
+        QCOMPARE(view.count, QString());
+        QCOMPARE(updater.FailureCount(), 0);
+    }
+
+    void stopLeavesOrientationsUntouched()
+    {
+        Site site;
+        StoppingView view;
+        view.folder = site.folder;
+        SiteUpdater updater(view, site.templates);
+        Populate(site, ManyPhotos(60));
+        WriteBytes(site.Path("orientations.js"), "old");
+        updater.SetWorkerCount(3);
+        QVERIFY(updater.ScanFolder());
+        view.onEvent = [&](const QString& event) {
+            if (event == "count:11/60")
+                updater.RequestStop();
+        };
+        updater.UpdateOrientations();
+        bool ok = false;
+        const int done = view.log.last().section(' ', 2, 2).toInt(&ok);
+        QVERIFY2(ok && done >= 11 && done <= 11 + 2 * 3, qPrintable(view.log.last()));
+        QCOMPARE(view.log.last(), QStringLiteral("Stopped after %1 of 60 photos.").arg(done));
+        QCOMPARE(ReadBytes(site.Path("orientations.js")), QByteArray("old"));
+        QCOMPARE(view.count, QString());
+        // The step after it does not start, and the stop is not logged twice.
+        QVERIFY(updater.StopBefore("Update FILES Arrays"));
+        QCOMPARE(view.log.filter("Stopped").size(), 1);
+        updater.ClearStop();
+        view.onEvent = {};
+        updater.UpdateOrientations();
+        QCOMPARE(view.log.last(), QString("orientations.js updated - 9 of 60 need rotation."));
+    }
+
+    void stopBetweenStepsSaysWhichStepDidNotStart()
+    {
+        Site site;
+        StoppingView view;
+        view.folder = site.folder;
+        SiteUpdater updater(view, site.templates);
+        Populate(site, {{"a.jpg", Photo(20, 20)}, {"thumbs/_thumb_a.jpg", "old"}});
+        view.onEvent = [&](const QString& line) {
+            if (line.startsWith("No missing thumbnails"))
+                updater.RequestStop();
+        };
+        updater.RunAll();
+        QCOMPARE(view.log,
+                 (QStringList{"1 image(s) found, 0 missing thumb(s).", "No missing thumbnails - nothing to generate.",
+                              "Stopped before Update orientations.js."}));
+    }
+};
+
+QTEST_MAIN(TestSiteParallel)
+#include "test_site_parallel.moc"
