@@ -1,10 +1,12 @@
 // quillfen-cli: runs the site steps on one folder, as the window's buttons would.
 
 #include "cli/CliView.h"
+#include "cli/SignalStop.h"
 #include "site/SiteUpdater.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QThread>
 #include <csignal>
 #include <cstdio>
 
@@ -15,6 +17,26 @@ int UsageError(const QCommandLineParser& parser, const QString& message)
 {
     std::fprintf(stderr, "quillfen-cli: %s\n\n%s", qUtf8Printable(message), qUtf8Printable(parser.helpText()));
     return 2;
+}
+
+// The button that runs a step, as a stop line names it.
+QString StepCaption(const QString& step)
+{
+    static const QMap<QString, QString> captions = {{"scan", "Scan"},
+                                                    {"thumbs", "Generate Missing Thumbs"},
+                                                    {"orientations", "Update orientations.js"},
+                                                    {"files", "Update FILES Arrays"},
+                                                    {"all", "Run All"},
+                                                    {"prune", "prune"}};
+    return captions.value(step);
+}
+
+// A worker count: a whole number from 1 to 1024; 0 when the text is not one.
+int WorkerCount(const QString& text)
+{
+    bool ok = false;
+    const int count = text.toInt(&ok);
+    return ok && count >= 1 && count <= 1024 ? count : 0;
 }
 
 void RunStep(SiteUpdater& updater, const QString& step, bool dryRun)
@@ -56,7 +78,13 @@ int main(int argc, char** argv)
                                                     "than the box gives."));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
                                     QStringLiteral("prune: print the thumbnails it would remove, remove nothing."));
-    parser.addOptions({width, height, refresh, dryRun});
+
+    const QCommandLineOption jobs(QStringLiteral("jobs"),
+                                  QStringLiteral("Worker threads for thumbnails and orientations, 1 to 1024 "
+                                                 "(default: the machine's cores, %1).")
+                                      .arg(QThread::idealThreadCount()),
+                                  QStringLiteral("N"), QString::number(QThread::idealThreadCount()));
+    parser.addOptions({width, height, refresh, dryRun, jobs});
     parser.addPositionalArgument(QStringLiteral("SITE_FOLDER"), QStringLiteral("The folder that holds the site."));
     parser.addPositionalArgument(QStringLiteral("STEP"),
                                  QStringLiteral("scan, thumbs, orientations, files, all or prune (default: all)."),
@@ -82,11 +110,23 @@ int main(int argc, char** argv)
             return UsageError(parser, QStringLiteral("unknown step '%1'").arg(step));
     if (steps.isEmpty())
         steps << QStringLiteral("all");
+    const int workers = WorkerCount(parser.value(jobs));
+    if (workers == 0)
+        return UsageError(
+            parser, QStringLiteral("--jobs takes a whole number from 1 to 1024, not '%1'").arg(parser.value(jobs)));
 
     CliView view(folder, parser.value(width), parser.value(height));
     SiteUpdater updater(view, SiteUpdater::DefaultTemplateFolder());
     updater.SetRefresh(parser.isSet(refresh));
-    for (const QString& step : steps)
+    updater.SetWorkerCount(workers);
+    SignalStop signalStop(updater);
+    for (const QString& step : steps) {
+        if (updater.StopBefore(StepCaption(step)))
+            break;
         RunStep(updater, step, parser.isSet(dryRun));
+    }
+    // After a clean stop, the status a shell expects of a program ended by that signal.
+    if (signalStop.Signal() != 0)
+        return 128 + signalStop.Signal();
     return updater.FailureCount() > 0 ? 1 : 0;
 }

@@ -6,10 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +45,9 @@ private slots:
         QTest::newRow("unknown step") << QStringList{"@", "files", "thumbnails"};
         QTest::newRow("unknown option") << QStringList{"--colour", "red", "@"};
         QTest::newRow("width without value") << QStringList{"@", "--width"};
+        QTest::newRow("no workers") << QStringList{"--jobs", "0", "@"};
+        QTest::newRow("workers not a number") << QStringList{"--jobs", "two", "@"};
+        QTest::newRow("too many workers") << QStringList{"--jobs", "1025", "@"};
     }
     void usageErrorsChangeNothing()
     {
@@ -136,6 +141,43 @@ private slots:
         const Run run = RunCli({folder.replace("@", dir.path()), "scan", "files"});
         QCOMPARE(run.status, 1);
         QVERIFY2(run.out.startsWith(firstLine.replace("@", dir.path().toUtf8())), run.out.constData());
+    }
+
+    // A signal ends the run after the photos in flight: every thumbnail there is whole and
+    // logged, the stop is the last line, and the status says which signal it was.
+    void signalStopsCleanly_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+    void signalStopsCleanly()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        const QByteArray photo = Fixtures::Photo(1600, 1200);
+        for (int i = 0; i < 200; ++i)
+            WriteBytes(dir.filePath(QStringLiteral("p%1.jpg").arg(i, 3, 10, QChar('0'))), photo);
+        QProcess process;
+        process.start(QStringLiteral(QUILLFEN_CLI), {"--jobs", "2", dir.path()});
+        QVERIFY(process.waitForStarted());
+        QByteArray out;
+        while (out.count("Making thumb for: ") < 3 && process.waitForReadyRead(10000))
+            out += process.readAllStandardOutput();
+        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(process.waitForFinished(60000));
+        out += process.readAllStandardOutput();
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 128 + signal);
+        const QList<QByteArray> lines = out.trimmed().split('\n');
+        const qsizetype made = out.count("Making thumb for: ");
+        QVERIFY2(made < 200, out.constData());
+        QCOMPARE(lines.last(), QStringLiteral("Stopped after %1 of 200 photos.").arg(made).toUtf8());
+        const QStringList thumbs = QDir(dir.filePath("thumbs")).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(thumbs.size(), made);
+        for (const QString& thumb : thumbs)
+            QCOMPARE(QImage(dir.filePath("thumbs/" + thumb)).size(), QSize(200, 150));
+        QVERIFY(!QFile::exists(dir.filePath("orientations.js")));
     }
 
     // The exit status comes from the failures the steps counted, never from the log's words,
