@@ -10,18 +10,25 @@
 #include "ui_frmMain.h"
 #include "util/fso.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QThread>
+
+#include <optional>
 
 namespace {
 // The client size the controls were laid out for; the list and log grow beyond it.
 constexpr QSize DesignedSize(580, 420);
+// How many of a step's reports one pass of the event loop shows, so it never stalls.
+constexpr qsizetype ChangesPerPass = 500;
 } // namespace
 
 frmMain::frmMain(QWidget* parent)
-    : QMainWindow(parent), m_ui(std::make_unique<Ui::frmMain>()), m_updater(*this, SiteUpdater::DefaultTemplateFolder())
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::frmMain>()),
+      m_updater(m_stepView, SiteUpdater::DefaultTemplateFolder())
 {
     m_ui->setupUi(this);
     // The controls were laid out for an 8-point interface font.
@@ -37,6 +44,12 @@ frmMain::frmMain(QWidget* parent)
     connect(m_ui->cmdFiles, &QPushButton::clicked, this, &frmMain::cmdFiles_Click);
     connect(m_ui->cmdRunAll, &QPushButton::clicked, this, &frmMain::cmdRunAll_Click);
     connect(m_ui->txtFolder, &QLineEdit::returnPressed, this, &frmMain::cmdScan_Click);
+    connect(m_ui->cmdStop, &QPushButton::clicked, this, &frmMain::cmdStop_Click);
+    connect(&m_stepView, &QueuedView::ChangesPending, this, &frmMain::ApplyStepChanges, Qt::QueuedConnection);
+    m_ui->prgStep->hide();
+    m_ui->cmdStop->hide();
+    // One text line per photo: the list lays out thousands without measuring each.
+    m_ui->lstFiles->setUniformItemSizes(true);
     CreateSiteMenu();
     resize(DesignedWindowSize());
     Form_Load();
@@ -60,7 +73,15 @@ QSize frmMain::DesignedWindowSize() const
     return DesignedSize + QSize(0, menuBar()->sizeHint().height());
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    // A window destroyed during a step (the program quitting) stops it cleanly first.
+    if (!m_stepThread)
+        return;
+    m_updater.RequestStop();
+    m_stepThread->wait();
+    delete m_stepThread;
+}
 
 void frmMain::Form_Load()
 {
@@ -99,11 +120,23 @@ void frmMain::SaveSettings() const
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
+    if (m_stepThread) {
+        // The window closes once the step has stopped cleanly, if the user wants that.
+        event->ignore();
+        if (m_closeAfterStep ||
+            MessageBox::Show(this, QStringLiteral("A step is still running. Stop it and close Quillfen?"),
+                             QStringLiteral("Quillfen"), MessageBox::Icon::Question,
+                             MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
+            return;
+        m_closeAfterStep = true;
+        cmdStop_Click();
+        return;
+    }
     Form_Unload();
     QMainWindow::closeEvent(event);
 }
 
-template <typename Step> void frmMain::RunStep(Step step)
+void frmMain::SetStepControlsEnabled(bool enabled)
 {
     // The folder and box texts and the Site menu's option a step read stay what it works on
     // until it ends, and no other step starts inside it.
@@ -111,10 +144,98 @@ template <typename Step> void frmMain::RunStep(Step step)
                                       m_ui->cmdFiles, m_ui->cmdRunAll, m_ui->txtFolder,    m_ui->txtW,
                                       m_ui->txtH,     menuBar()};
     for (QWidget* control : controls)
-        control->setEnabled(false);
-    step();
-    for (QWidget* control : controls)
-        control->setEnabled(true);
+        control->setEnabled(enabled);
+}
+
+void frmMain::RunStep(std::function<void()> step)
+{
+    if (m_stepThread)
+        return;
+    // The step reads the boxes as they are now; they stay locked until it ends.
+    m_stepView.SetTexts(FolderText(), ThumbWidthText(), ThumbHeightText());
+    m_updater.ClearStop();
+    SetStepControlsEnabled(false);
+    m_ui->prgStep->setRange(0, 0); // busy until the step counts its photos
+    m_ui->prgStep->show();
+    m_ui->cmdStop->setEnabled(true);
+    m_ui->cmdStop->show();
+    m_stepThread = QThread::create(std::move(step));
+    connect(m_stepThread, &QThread::finished, this, &frmMain::StepThreadFinished);
+    m_stepThread->start();
+}
+
+void frmMain::StepThreadFinished()
+{
+    m_stepThread->wait();
+    delete m_stepThread;
+    m_stepThread = nullptr;
+    QList<ViewChange> changes;
+    while (m_stepView.TakeChanges(ChangesPerPass, changes)) {
+    }
+    ApplyChanges(changes);
+    m_ui->prgStep->hide();
+    m_ui->cmdStop->hide();
+    SetStepControlsEnabled(true);
+    emit StepEnded();
+    if (m_closeAfterStep)
+        close();
+}
+
+void frmMain::ApplyStepChanges()
+{
+    QList<ViewChange> changes;
+    const bool more = m_stepView.TakeChanges(ChangesPerPass, changes);
+    ApplyChanges(changes);
+    if (more)
+        QMetaObject::invokeMethod(this, &frmMain::ApplyStepChanges, Qt::QueuedConnection);
+}
+
+void frmMain::ApplyChanges(const QList<ViewChange>& changes)
+{
+    // One pass shows the batch's end state: its log lines in one insertion, its list lines
+    // in one, and the last value of each label, the caption and the bar.
+    QStringList logLines, listLines;
+    bool clearList = false;
+    std::optional<ViewChange> last[ViewChange::Progress + 1];
+    for (const ViewChange& change : changes) {
+        if (change.What == ViewChange::Log)
+            logLines << change.Text;
+        else if (change.What == ViewChange::ListLine)
+            listLines << change.Text;
+        else if (change.What == ViewChange::ClearList)
+            clearList = true, listLines.clear();
+        else
+            last[change.What] = change;
+    }
+    if (clearList)
+        ClearList();
+    if (!listLines.isEmpty())
+        m_ui->lstFiles->addItems(listLines);
+    if (!logLines.isEmpty())
+        AppendLogLines(logLines);
+    for (const std::optional<ViewChange>& change : last)
+        if (change)
+            ApplyChange(*change);
+}
+
+void frmMain::ApplyChange(const ViewChange& change)
+{
+    switch (change.What) {
+    case ViewChange::FolderText: SetFolderText(change.Text); break;
+    case ViewChange::ClearList: ClearList(); break;
+    case ViewChange::ListLine: AddListLine(change.Text); break;
+    case ViewChange::Log: AppendLog(change.Text); break;
+    case ViewChange::Message: SetProgressMessage(change.Text); break;
+    case ViewChange::Count: SetProgressCount(change.Text); break;
+    case ViewChange::Caption: SetCaption(change.Text); break;
+    case ViewChange::Progress: SetProgressDone(change.Done, change.Total); break;
+    }
+}
+
+void frmMain::cmdStop_Click()
+{
+    m_updater.RequestStop();
+    m_ui->cmdStop->setEnabled(false); // stopping: the photos in flight finish first
 }
 
 void frmMain::cmdDlg_Click()
@@ -155,7 +276,16 @@ void frmMain::cmdRunAll_Click()
 
 void frmMain::mnuPrune_Click()
 {
-    RunStep([this] { m_updater.PruneThumbs([this](const QStringList& names) { return ConfirmPrune(names); }); });
+    RunStep(
+        [this] { m_updater.PruneThumbs([this](const QStringList& names) { return ConfirmPruneFromStep(names); }); });
+}
+
+bool frmMain::ConfirmPruneFromStep(const QStringList& names)
+{
+    bool yes = false;
+    QMetaObject::invokeMethod(
+        this, [&] { yes = ConfirmPrune(names); }, Qt::BlockingQueuedConnection);
+    return yes;
 }
 
 bool frmMain::ConfirmPrune(const QStringList& names)
@@ -233,10 +363,15 @@ void frmMain::AddListLine(const QString& line)
 
 void frmMain::AppendLog(const QString& message)
 {
+    AppendLogLines({message});
+}
+
+void frmMain::AppendLogLines(const QStringList& lines)
+{
     // One line per message; the caret goes to the end so the newest line shows.
     QPlainTextEdit* log = m_ui->txtLog;
     log->moveCursor(QTextCursor::End);
-    log->insertPlainText(message + QStringLiteral("\n"));
+    log->insertPlainText(lines.join(u'\n') + QStringLiteral("\n"));
     log->moveCursor(QTextCursor::End);
     log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
 }
@@ -254,6 +389,12 @@ void frmMain::SetProgressCount(const QString& text)
 void frmMain::SetCaption(const QString& text)
 {
     setWindowTitle(text);
+}
+
+void frmMain::SetProgressDone(qsizetype done, qsizetype total)
+{
+    m_ui->prgStep->setRange(0, int(total));
+    m_ui->prgStep->setValue(int(done));
 }
 
 void frmMain::Yield()

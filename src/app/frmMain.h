@@ -1,7 +1,10 @@
 #pragma once
 // The main window: the site folder box, the thumbnail box, the five step buttons, the
-// image list and the log. The steps themselves live in SiteUpdater.
+// image list and the log. The steps themselves live in SiteUpdater and run on a thread of
+// their own, so the window stays responsive; a progress bar and a Stop button show while
+// a step runs.
 
+#include "site/QueuedView.h"
 #include "site/SiteUpdater.h"
 #include "site/SiteView.h"
 
@@ -9,9 +12,12 @@
 #include <QList>
 #include <QMainWindow>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 class CCmnDlg;
+class QMenu;
+class QThread;
 
 namespace Ui {
 class frmMain;
@@ -23,6 +29,9 @@ class frmMain : public QMainWindow, public SiteView {
 public:
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
+
+    /// True from a step button's press until that step has ended and the window shows it all.
+    bool StepRunning() const { return m_stepThread != nullptr; }
 
     /// Takes the first dropped item if it is a folder; warns otherwise.
     void txtFolder_OLEDragDrop(const QList<QUrl>& urls);
@@ -38,6 +47,7 @@ public:
     void SetProgressMessage(const QString& text) override;
     void SetProgressCount(const QString& text) override;
     void SetCaption(const QString& text) override;
+    void SetProgressDone(qsizetype done, qsizetype total) override;
     void Yield() override;
 
 public slots:
@@ -49,6 +59,11 @@ public slots:
     void cmdRunAll_Click();
     /// Finds the thumbnails whose photo is gone and removes them once the user agrees.
     void mnuPrune_Click();
+    void cmdStop_Click();
+
+signals:
+    /// The running step has ended and the window shows everything it reported.
+    void StepEnded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,13 +80,27 @@ private:
     void SaveSettings() const;
     /// Asks before prune removes names; yes removes them.
     bool ConfirmPrune(const QStringList& names);
+    /// ConfirmPrune asked from the step's thread: the window's thread shows the question.
+    bool ConfirmPruneFromStep(const QStringList& names);
     /// The window size whose client area below the menu is the designed one.
     QSize DesignedWindowSize() const;
-    /// Runs one step with the step buttons disabled, so a click during a yield waits.
-    template <typename Step> void RunStep(Step step);
+    /// Runs one step on its own thread, the step controls disabled until it ends.
+    void RunStep(std::function<void()> step);
+    /// Enables or disables what a step reads or what would start another step.
+    void SetStepControlsEnabled(bool enabled);
+    /// Shows what the running step reported since the last call, a bounded batch at a time.
+    void ApplyStepChanges();
+    void ApplyChanges(const QList<ViewChange>& changes);
+    void ApplyChange(const ViewChange& change);
+    void AppendLogLines(const QStringList& lines);
+    void StepThreadFinished();
 
     std::unique_ptr<Ui::frmMain> m_ui;
+    QueuedView m_stepView; // what the step thread sees of this window
     SiteUpdater m_updater;
+    QThread* m_stepThread = nullptr;
+    bool m_closeAfterStep = false;
     std::unique_ptr<CCmnDlg> m_commonDialogs; // made on the first press of "..."
     QAction* m_refreshAction = nullptr;
+    QMenu* m_siteMenu = nullptr;
 };

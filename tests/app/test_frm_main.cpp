@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -23,7 +24,9 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +47,25 @@ template <typename T> T* Control(frmMain& window, const char* name)
 {
     return window.findChild<T*>(QString::fromLatin1(name));
 }
+
+// Presses a step button and waits until the step has ended and the window shows it all.
+void RunStep(frmMain& window, const char* button)
+{
+    QSignalSpy ended(&window, &frmMain::StepEnded);
+    QTest::mouseClick(Control<QPushButton>(window, button), Qt::LeftButton);
+    QVERIFY(ended.wait(60000));
+}
+
+// A site of count photos, count / 20 of them large enough to keep a worker busy.
+void MakePhotos(const QTemporaryDir& dir, int count)
+{
+    const QByteArray small = Fixtures::Photo(48, 36), large = Fixtures::Photo(1600, 1200);
+    for (int i = 0; i < count; ++i)
+        WriteBytes(dir.filePath(QStringLiteral("p%1.jpg").arg(i, 4, 10, QChar('0'))), i % 20 == 0 ? large : small);
+}
+
+const char* const StepControls[] = {"cmdDlg",    "cmdScan",   "cmdGenThumbs", "cmdOrient", "cmdFiles",
+                                    "cmdRunAll", "txtFolder", "txtW",         "txtH"};
 
 // Sends a drag enter and, when accepted, a drop of urls on the widget; returns whether it was accepted.
 bool Drop(QWidget* target, QMimeData& data)
@@ -215,10 +237,10 @@ private slots:
         page.close();
         frmMain window;
         Control<QLineEdit>(window, "txtFolder")->setText(dir.path() + "/");
-        QTest::mouseClick(Control<QPushButton>(window, "cmdScan"), Qt::LeftButton);
+        RunStep(window, "cmdScan");
         QCOMPARE(Control<QLineEdit>(window, "txtFolder")->text(), dir.path());
         QCOMPARE(Control<QListWidget>(window, "lstFiles")->item(0)->text(), QString("b.jpg   [NO THUMB]"));
-        QTest::mouseClick(Control<QPushButton>(window, "cmdFiles"), Qt::LeftButton);
+        RunStep(window, "cmdFiles");
         const QString log = Control<QPlainTextEdit>(window, "txtLog")->toPlainText();
         QVERIFY2(log.startsWith("1 image(s) found, 1 missing thumb(s).\n") &&
                      log.contains("\nindex.html FILES array updated.\n"),
@@ -226,29 +248,105 @@ private slots:
         QVERIFY(Control<QPushButton>(window, "cmdScan")->isEnabled());
     }
 
-    void buttonsWaitWhileAStepYields()
+    // While a step runs, nothing that starts a step or that it reads can be used, and the
+    // progress bar and Stop show; afterwards the window is as before, with the step's caption.
+    void controlsLockedWhileAStepRuns()
     {
-        // A click during the thumbnail step's yield must not start a second step, nor an
-        // edit change the folder or box the step works on.
         QTemporaryDir dir;
-        WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(64, 48));
+        MakePhotos(dir, 40);
         frmMain window;
+        window.show();
         Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
-        QStringList enabledDuringStep;
-        QTimer::singleShot(0, [&] {
-            for (const char* name : {"cmdDlg", "cmdScan", "cmdGenThumbs", "cmdOrient", "cmdFiles", "cmdRunAll",
-                                     "txtFolder", "txtW", "txtH"})
-                if (Control<QWidget>(window, name)->isEnabled())
-                    enabledDuringStep << name;
-            if (window.menuBar()->isEnabled())
-                enabledDuringStep << "menu";
-            enabledDuringStep << "checked";
+        QSignalSpy ended(&window, &frmMain::StepEnded);
+        QTest::mouseClick(Control<QPushButton>(window, "cmdRunAll"), Qt::LeftButton);
+        QVERIFY(window.StepRunning());
+        for (const char* name : StepControls)
+            QVERIFY2(!Control<QWidget>(window, name)->isEnabled(), name);
+        QVERIFY(!window.menuBar()->isEnabled());
+        QVERIFY(Control<QWidget>(window, "prgStep")->isVisible());
+        QVERIFY(Control<QPushButton>(window, "cmdStop")->isVisible());
+        QTest::mouseClick(Control<QPushButton>(window, "cmdScan"), Qt::LeftButton); // ignored
+        QVERIFY(ended.wait(60000));
+        QCOMPARE(ended.count(), 1);
+        for (const char* name : StepControls)
+            QVERIFY2(Control<QWidget>(window, name)->isEnabled(), name);
+        QVERIFY(!Control<QWidget>(window, "prgStep")->isVisible());
+        QVERIFY(!Control<QWidget>(window, "cmdStop")->isVisible());
+        QCOMPARE(window.windowTitle(), QString("Made: 40 Fails: 0 Total: 40"));
+        QVERIFY(Control<QPlainTextEdit>(window, "txtLog")->toPlainText().endsWith("----- Run All complete -----\n"));
+        QCOMPARE(Control<QListWidget>(window, "lstFiles")->count(), 40);
+    }
+
+    // The event loop keeps running during a step over many photos: a 10 ms timer is never
+    // more than 100 ms late.
+    void eventLoopNeverStallsDuringAStep()
+    {
+        QTemporaryDir dir;
+        MakePhotos(dir, 1000);
+        frmMain window;
+        window.show();
+        Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+        QElapsedTimer clock;
+        qint64 last = 0, worst = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            worst = std::max(worst, clock.elapsed() - last);
+            last = clock.elapsed();
         });
-        QTest::mouseClick(Control<QPushButton>(window, "cmdGenThumbs"), Qt::LeftButton);
-        QCOMPARE(enabledDuringStep, QStringList{"checked"});
+        QSignalSpy ended(&window, &frmMain::StepEnded);
+        clock.start();
+        ticker.start(10);
+        QTest::mouseClick(Control<QPushButton>(window, "cmdRunAll"), Qt::LeftButton);
+        QVERIFY(ended.wait(120000));
+        ticker.stop();
+        QVERIFY2(worst < 100 + 10, qPrintable(QStringLiteral("longest gap %1 ms").arg(worst)));
+        QVERIFY(Control<QPlainTextEdit>(window, "txtLog")->toPlainText().contains("1000 thumbnail(s) generated."));
+    }
+
+    void stopEndsTheStepAfterThePhotosInFlight()
+    {
+        QTemporaryDir dir;
+        MakePhotos(dir, 400);
+        frmMain window;
+        window.show();
+        Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+        auto* log = Control<QPlainTextEdit>(window, "txtLog");
+        QSignalSpy ended(&window, &frmMain::StepEnded);
+        QTest::mouseClick(Control<QPushButton>(window, "cmdRunAll"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains("Making thumb for: p0002"), 30000);
+        QTest::mouseClick(Control<QPushButton>(window, "cmdStop"), Qt::LeftButton);
+        QVERIFY(!Control<QPushButton>(window, "cmdStop")->isEnabled());
+        QVERIFY(ended.wait(60000));
+        const QStringList lines = log->toPlainText().split('\n', Qt::SkipEmptyParts);
+        const qsizetype made = lines.filter("Making thumb for: ").size();
+        QCOMPARE(lines.last(), QStringLiteral("Stopped after %1 of 400 photos.").arg(made));
+        QCOMPARE(QDir(dir.filePath("thumbs")).entryList(QDir::Files | QDir::Hidden).size(), made);
         QVERIFY(Control<QPushButton>(window, "cmdRunAll")->isEnabled());
-        QVERIFY(Control<QLineEdit>(window, "txtFolder")->isEnabled());
-        QCOMPARE(window.windowTitle(), QString("Made: 1 Fails: 0 Total: 1"));
+    }
+
+    void closeDuringAStepAsksThenStops()
+    {
+        QTemporaryDir dir;
+        MakePhotos(dir, 400);
+        frmMain window;
+        window.show();
+        Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+        auto* log = Control<QPlainTextEdit>(window, "txtLog");
+        QSignalSpy ended(&window, &frmMain::StepEnded);
+        QTest::mouseClick(Control<QPushButton>(window, "cmdRunAll"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains("Making thumb for: p0002"), 30000);
+        MessageBox::SetNextAnswer(MessageBox::Answer::No);
+        QVERIFY(!window.close());
+        QCOMPARE(MessageBox::TakeLastRequest()->Text, QString("A step is still running. Stop it and close Quillfen?"));
+        QVERIFY(window.isVisible() && window.StepRunning());
+        MessageBox::SetNextAnswer(MessageBox::Answer::Yes);
+        QVERIFY(!window.close());
+        QVERIFY(ended.wait(60000));
+        QVERIFY(!window.isVisible());
+        const QStringList lines = log->toPlainText().split('\n', Qt::SkipEmptyParts);
+        const qsizetype made = lines.filter("Making thumb for: ").size();
+        QCOMPARE(lines.last(), QStringLiteral("Stopped after %1 of 400 photos.").arg(made));
     }
 
     // Enter in the folder box scans what it holds, read as the user meant it.
