@@ -23,7 +23,7 @@ namespace {
 // The client size the controls were laid out for; the list and log grow beyond it.
 constexpr QSize DesignedSize(580, 420);
 // How many of a step's reports one pass of the event loop shows, so it never stalls.
-constexpr qsizetype ChangesPerPass = 500;
+constexpr qsizetype ChangesPerPass = 200;
 } // namespace
 
 frmMain::frmMain(QWidget* parent)
@@ -393,8 +393,12 @@ void frmMain::SetCaption(const QString& text)
 
 void frmMain::SetProgressDone(qsizetype done, qsizetype total)
 {
+    // setValue repaints the bar at once; with its updates held it only schedules a paint,
+    // which the event loop merges with the others.
+    m_ui->prgStep->setUpdatesEnabled(false);
     m_ui->prgStep->setRange(0, int(total));
     m_ui->prgStep->setValue(int(done));
+    m_ui->prgStep->setUpdatesEnabled(true);
 }
 
 void frmMain::Yield()

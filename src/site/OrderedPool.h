@@ -30,7 +30,13 @@ public:
         qsizetype handedOver = 0, committed = 0;
         for (;;) {
             while (handedOver < count && !stop && handedOver - committed < limit)
-                inFlight.push_back(QtConcurrent::run(&m_pool, work, handedOver++));
+                inFlight.push_back(QtConcurrent::run(
+                    &m_pool,
+                    [&work](qsizetype i) {
+                        GiveWayToCommitter();
+                        return work(i);
+                    },
+                    handedOver++));
             if (inFlight.empty())
                 return committed;
             commit(committed++, inFlight.front().result());
@@ -39,5 +45,9 @@ public:
     }
 
 private:
+    /// Lowers the calling worker thread's priority a little, once, so the thread that
+    /// commits and shows the results (a window's event loop) gets the processor first.
+    static void GiveWayToCommitter();
+
     QThreadPool m_pool;
 };
