@@ -79,7 +79,9 @@ frmMain::~frmMain()
     if (!m_stepThread)
         return;
     m_updater.RequestStop();
-    m_stepThread->wait();
+    // A step waiting for the window's answer (prune's question) gets "no" meanwhile.
+    while (!m_stepThread->wait(20))
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     delete m_stepThread;
 }
 
@@ -284,7 +286,7 @@ bool frmMain::ConfirmPruneFromStep(const QStringList& names)
 {
     bool yes = false;
     QMetaObject::invokeMethod(
-        this, [&] { yes = ConfirmPrune(names); }, Qt::BlockingQueuedConnection);
+        this, [&] { yes = !m_updater.StopRequested() && ConfirmPrune(names); }, Qt::BlockingQueuedConnection);
     return yes;
 }
 

@@ -357,7 +357,9 @@ private slots:
         frmMain window;
         auto* box = Control<QLineEdit>(window, "txtFolder");
         box->setText(" ~/enter-site/ ");
+        QSignalSpy ended(&window, &frmMain::StepEnded);
         QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(ended.wait(60000));
         QCOMPARE(box->text(), m_home->Path("enter-site"));
         QCOMPARE(Control<QListWidget>(window, "lstFiles")->count(), 1);
     }
@@ -388,12 +390,12 @@ private slots:
         WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(300, 200));
         frmMain window;
         Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
-        QTest::mouseClick(Control<QPushButton>(window, "cmdGenThumbs"), Qt::LeftButton);
+        RunStep(window, "cmdGenThumbs");
         Control<QLineEdit>(window, "txtW")->setText("100");
-        QTest::mouseClick(Control<QPushButton>(window, "cmdGenThumbs"), Qt::LeftButton);
+        RunStep(window, "cmdGenThumbs");
         QCOMPARE(QImage(dir.filePath("thumbs/_thumb_a.jpg")).width(), 200);
         MenuAction(window, "&Remake Outdated Thumbnails")->setChecked(true);
-        QTest::mouseClick(Control<QPushButton>(window, "cmdGenThumbs"), Qt::LeftButton);
+        RunStep(window, "cmdGenThumbs");
         QCOMPARE(QImage(dir.filePath("thumbs/_thumb_a.jpg")).width(), 100);
     }
 
@@ -407,8 +409,10 @@ private slots:
         frmMain window;
         Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
         QAction* prune = MenuAction(window, "Remove &Thumbnails Without a Photo...");
+        QSignalSpy ended(&window, &frmMain::StepEnded);
         MessageBox::SetNextAnswer(MessageBox::Answer::No);
         prune->trigger();
+        QVERIFY(ended.wait(60000));
         const auto request = MessageBox::TakeLastRequest();
         QVERIFY(request);
         QCOMPARE(request->Text, QString("Remove 1 thumbnail(s) whose photo is gone from the thumbs folder?\n\n"
@@ -417,6 +421,7 @@ private slots:
         QVERIFY(QFile::exists(dir.filePath("thumbs/_thumb_gone.jpg")));
         MessageBox::SetNextAnswer(MessageBox::Answer::Yes);
         prune->trigger();
+        QVERIFY(ended.wait(60000));
         QVERIFY(!QFile::exists(dir.filePath("thumbs/_thumb_gone.jpg")));
         QVERIFY(Control<QPlainTextEdit>(window, "txtLog")
                     ->toPlainText()
