@@ -16,7 +16,6 @@
 #include <memory>
 
 class CCmnDlg;
-class QMenu;
 class QThread;
 
 namespace Ui {
@@ -102,5 +101,4 @@ private:
     bool m_closeAfterStep = false;
     std::unique_ptr<CCmnDlg> m_commonDialogs; // made on the first press of "..."
     QAction* m_refreshAction = nullptr;
-    QMenu* m_siteMenu = nullptr;
 };

@@ -210,7 +210,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("thumb.jpg");
-        QVERIFY(fso::WriteFileAtomically(path, "new", nullptr, fso::Flush::DataOnly));
+        QVERIFY(fso::WriteFileAtomically(path, "new", nullptr, nullptr, fso::Flush::DataOnly));
         QCOMPARE(ReadBytes(path), QByteArray("new"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"thumb.jpg"});
         QVERIFY(fso::SyncFileSystem(dir.path()));
