@@ -20,6 +20,8 @@ for preset in release asan; do
   echo "== $preset tests"
   ctest --preset "$preset" || failed+=("$preset tests")
 done
+echo "== fuzz (a short run of each target)"
+bash scripts/fuzz-short.sh || failed+=("fuzz")
 if [ ${#failed[@]} -gt 0 ]; then
   printf '== FAILED: %s\n' "${failed[@]}"
   exit 1
