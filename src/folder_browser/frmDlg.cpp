@@ -14,6 +14,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/Twips.h"
 #include "platform/Volumes.h"
+#include "platform/WindowFit.h"
 #include "ui_frmDlg.h"
 #include "util/fso.h"
 
@@ -42,6 +43,9 @@ const QString NoExplorerWindows = QStringLiteral("(No open Explorer windows)");
 // The layout is stated for the window's outer size: its client area plus the frame it was
 // designed with.
 constexpr QSize DesignFrame(8, 30);
+// The smallest client size at which Form_Resize keeps the buttons clear of the find box and
+// the path row below the links.
+constexpr QSize MinimumSize(436, 186);
 using Twips::FromPixels;
 using Twips::ToPixels;
 
@@ -227,6 +231,7 @@ void frmDlg::DecorateControls()
     // The links were sized for a smaller font than the platform's: they grow to their text.
     for (QLabel* link : {m_ui->lblDesktop, m_ui->imgMyDocs, m_ui->lblExplorerWnds})
         link->resize(qMax(link->width(), link->sizeHint().width()), link->height());
+    WindowFit::FitToScreen(m_window.get(), m_window->size(), MinimumSize);
     const QRect screen = m_window->screen()->availableGeometry();
     m_window->move(screen.center() - m_window->rect().center());
 }
