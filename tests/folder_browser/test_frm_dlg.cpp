@@ -273,7 +273,9 @@ private slots:
             QCOMPARE(Child<QWidget>(window, "Dir1")->size(), QSize(486, 283));
             QCOMPARE(Child<QWidget>(window, "Text1")->width(), 486);
             QCOMPARE(Child<QWidget>(window, "Drive1")->width(), 357);
-            // Too small for the lists: their sizes stay, the frames still move.
+            // Too small for the lists (below the window's minimum, lifted here): their sizes
+            // stay, the frames still move.
+            window.setMinimumSize(0, 0);
             window.resize(60, 40);
             QTRY_COMPARE(Child<QWidget>(window, "Frame1")->geometry(), QRect(12, -37, 58, 67));
             QCOMPARE(Child<QWidget>(window, "Frame3")->x(), -70);
