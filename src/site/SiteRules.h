@@ -105,7 +105,8 @@ std::optional<QByteArray> SpliceFilesBlock(const QByteArray& page, const QByteAr
 QByteArray BuildOrientationsScript(const QList<OrientedPhoto>& photos);
 
 /// A name or path as one log line shows it: control characters and line separators escaped
-/// (\n, \t, \x1b, \u2028), everything else as it is, so one name is always one line.
+/// (\n, \t, \x1b, \u2028), bytes that are not UTF-8 as \xNN (see fso::DecodeName), everything
+/// else as it is, so one name is always one line.
 QString LogSafe(const QString& text);
 
 } // namespace SiteRules
