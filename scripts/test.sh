@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds the optimised and the sanitizer
-# builds, and runs every test in both. Every check runs even after one failed; the exit status
-# is 1 when any of them failed.
+# builds, and runs every test in both, then the worker pool's tests once more under
+# ThreadSanitizer (a build of its own, as ASan and TSan cannot share one). Every check runs
+# even after one failed; the exit status is 1 when any of them failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
@@ -11,7 +12,7 @@ mkdir -p "$TMPDIR"
 failed=()
 echo "== format"
 bash scripts/check-format.sh || failed+=("format")
-for preset in release asan; do
+for preset in release asan tsan; do
   echo "== $preset build"
   if ! bash scripts/build.sh "$preset"; then
     failed+=("$preset build")
