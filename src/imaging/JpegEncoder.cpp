@@ -15,6 +15,32 @@ bool ParametersValid(const JpegCoreProperties& p)
            p.JPGWidth == p.DIBWidth && p.JPGHeight == std::abs(p.DIBHeight) && p.jquality >= 1 && p.jquality <= 100 &&
            !p.JPGFile.isEmpty();
 }
+// The profile as the ICC specification stores it in a JPEG: "ICC_PROFILE\0", the 1-based
+// chunk number and the chunk count, then up to 65,519 bytes a marker.
+QByteArray IccMarkers(const QByteArray& profile)
+{
+    constexpr qsizetype ChunkBytes = 65535 - 2 - 14;
+    const qsizetype count = (profile.size() + ChunkBytes - 1) / ChunkBytes;
+    QByteArray markers;
+    for (qsizetype i = 0; i < count && count <= 255; ++i) {
+        const QByteArray chunk = profile.mid(i * ChunkBytes, ChunkBytes);
+        const qsizetype length = 2 + 14 + chunk.size();
+        markers += QByteArray("\xFF\xE2", 2) + char(length >> 8) + char(length & 0xFF);
+        markers += QByteArray("ICC_PROFILE\0", 12) + char(i + 1) + char(count) + chunk;
+    }
+    return markers;
+}
+
+// The encoded file with the profile's markers after the JFIF header, which must come first.
+QByteArray WithProfile(QByteArray jpeg, const QByteArray& profile)
+{
+    if (profile.isEmpty())
+        return jpeg;
+    qsizetype at = 2;
+    if (jpeg.size() > 6 && uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0)
+        at = 4 + (uchar(jpeg[4]) << 8 | uchar(jpeg[5]));
+    return jpeg.insert(at, IccMarkers(profile));
+}
 } // namespace
 
 JpegEncoder::~JpegEncoder()
@@ -57,9 +83,9 @@ int JpegEncoder::WriteWholeImage(const JpegCoreProperties& p)
     // A thumbnail's data is on disk before it takes its name, so a crash never leaves an
     // empty one; the site step flushes the folder entries once at its end.
     QString why;
-    const bool written = fso::WriteFileAtomically(
-        p.JPGFile, QByteArray::fromRawData(reinterpret_cast<const char*>(jpeg), qsizetype(jpegSize)), &why, nullptr,
-        fso::Flush::DataOnly);
+    const QByteArray encoded = QByteArray::fromRawData(reinterpret_cast<const char*>(jpeg), qsizetype(jpegSize));
+    const bool written =
+        fso::WriteFileAtomically(p.JPGFile, WithProfile(encoded, p.IccProfile), &why, nullptr, fso::Flush::DataOnly);
     tjFree(jpeg);
     return written ? Ok : Fail(WriteFailed, why);
 }

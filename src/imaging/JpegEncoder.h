@@ -1,7 +1,9 @@
 #pragma once
 // The JPEG encoder the writer drives, over TurboJPEG: it takes a 24-bit BGR surface's
-// memory as it lies (row filler, bottom-up rows) and writes a 3-channel colour JPEG file.
+// memory as it lies (row filler, bottom-up rows) and writes a 3-channel colour JPEG file,
+// with a colour profile when it is given one.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -10,12 +12,13 @@
 struct JpegCoreProperties {
     const std::uint8_t* DIBBytes = nullptr; ///< first byte of the pixel memory
     int DIBWidth = 0;
-    int DIBHeight = 0;   ///< negative: the rows lie bottom-up in memory
-    int DIBPadBytes = 0; ///< filler bytes after the last pixel of each row, 0 to 3
-    QString JPGFile;     ///< the file to write
-    int JPGWidth = 0;    ///< must equal DIBWidth: the encoder does not scale
-    int JPGHeight = 0;   ///< must equal the magnitude of DIBHeight
-    int jquality = 0;    ///< 1 to 100
+    int DIBHeight = 0;     ///< negative: the rows lie bottom-up in memory
+    int DIBPadBytes = 0;   ///< filler bytes after the last pixel of each row, 0 to 3
+    QString JPGFile;       ///< the file to write
+    int JPGWidth = 0;      ///< must equal DIBWidth: the encoder does not scale
+    int JPGHeight = 0;     ///< must equal the magnitude of DIBHeight
+    int jquality = 0;      ///< 1 to 100
+    QByteArray IccProfile; ///< a colour profile to carry in APP2 markers; empty for none
 };
 
 class JpegEncoder {

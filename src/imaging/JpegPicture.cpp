@@ -7,6 +7,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -69,34 +70,45 @@ std::unique_ptr<JpegPicture> JpegPicture::FromFileHolding(std::FILE* file, QByte
         new JpegPicture(file, std::move(bytes), reader.Width(), reader.Height(), reader.IsCmyk()));
 }
 
-bool JpegPicture::DrawScaled(const PixelTarget& target)
+bool JpegPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)
 {
-    if (target.Width > m_width || target.Height > m_height || target.Width < 1 || target.Height < 1)
+    if (!TargetsFit(targets, m_width, m_height))
         return false;
-    const tjscalingfactor scale = ScaleCovering(m_width, m_height, target.Width, target.Height);
+    int widest = 0, tallest = 0;
+    for (const PixelTarget& target : targets) {
+        widest = std::max(widest, target.Width);
+        tallest = std::max(tallest, target.Height);
+    }
+    const tjscalingfactor scale = ScaleCovering(m_width, m_height, widest, tallest);
     if (std::fseek(m_file, 0, SEEK_SET) != 0)
         return false;
     JpegReader reader(m_file);
     if (!reader.ReadHeader() || reader.Width() != m_width || reader.Height() != m_height ||
         !reader.Start(scale.num, scale.denom))
         return false;
+    m_iccProfile = reader.IccProfile();
     const int width = reader.OutputWidth();
     const int height = reader.OutputHeight();
     const std::size_t rowBytes = std::size_t(width) * (m_cmyk ? 4 : 3);
     std::vector<unsigned char> pixels(rowBytes * std::size_t(height));
     if (!reader.ReadRows(pixels.data(), rowBytes))
         return false;
-    AreaAverager averager(m_width, m_height, target, {scale.num, scale.denom});
-    AddRowsTo(averager, pixels.data(), width, height);
-    averager.Finish();
+    std::vector<AreaAverager> averagers;
+    for (const PixelTarget& target : targets)
+        averagers.emplace_back(m_width, m_height, target, SourceScale{scale.num, scale.denom});
+    AddRowsTo(averagers, pixels.data(), width, height);
+    for (AreaAverager& averager : averagers)
+        averager.Finish();
     return true;
 }
 
-void JpegPicture::AddRowsTo(AreaAverager& averager, const unsigned char* pixels, int width, int height) const
+void JpegPicture::AddRowsTo(std::vector<AreaAverager>& averagers, const unsigned char* pixels, int width,
+                            int height) const
 {
     if (!m_cmyk) {
         for (int y = 0; y < height; ++y)
-            averager.AddRow(y, pixels + std::size_t(y) * std::size_t(width) * 3);
+            for (AreaAverager& averager : averagers)
+                averager.AddRow(y, pixels + std::size_t(y) * std::size_t(width) * 3);
         return;
     }
     std::vector<unsigned char> row(std::size_t(width) * 3);
@@ -108,6 +120,7 @@ void JpegPicture::AddRowsTo(AreaAverager& averager, const unsigned char* pixels,
             bgr[1] = InkToLight(cmyk[1], cmyk[3]);
             bgr[2] = InkToLight(cmyk[0], cmyk[3]);
         }
-        averager.AddRow(y, row.data());
+        for (AreaAverager& averager : averagers)
+            averager.AddRow(y, row.data());
     }
 }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 class AreaAverager;
 
@@ -22,13 +23,13 @@ public:
 
     int Width() const override { return m_width; }
     int Height() const override { return m_height; }
-    /// Decodes at a reduced DCT scale and averages down; data cut short decodes what is there.
-    bool DrawScaled(const PixelTarget& target) override;
+    /// Decodes at a reduced DCT scale and averages down into each target; data cut short decodes what is there.
+    bool DrawScaledAll(const std::vector<PixelTarget>& targets) override;
 
 private:
     static std::unique_ptr<JpegPicture> FromFileHolding(std::FILE* file, QByteArray bytes);
     JpegPicture(std::FILE* file, QByteArray bytes, int width, int height, bool cmyk);
-    void AddRowsTo(AreaAverager& averager, const unsigned char* pixels, int width, int height) const;
+    void AddRowsTo(std::vector<AreaAverager>& averagers, const unsigned char* pixels, int width, int height) const;
 
     std::FILE* m_file;
     QByteArray m_bytes; // what m_file reads when the JPEG came from memory

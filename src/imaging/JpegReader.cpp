@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 // Reads the file straight into a large buffer (libjpeg's stdio source copies 4 KiB at a
@@ -74,7 +75,16 @@ bool GuardedReadHeader(j_decompress_ptr info, JpegReader::ErrorExit& error)
 {
     if (setjmp(error.Jump))
         return false;
+    jpeg_save_markers(info, JPEG_APP0 + 2, 0xFFFF); // where the ICC profile lies
     return jpeg_read_header(info, TRUE) == JPEG_HEADER_OK;
+}
+
+// The profile's bytes, malloc'ed by libjpeg, into *profile; false when there is none.
+bool GuardedReadIcc(j_decompress_ptr info, JpegReader::ErrorExit& error, JOCTET** profile, unsigned* length)
+{
+    if (setjmp(error.Jump))
+        return false;
+    return jpeg_read_icc_profile(info, profile, length) == TRUE;
 }
 
 bool GuardedStart(j_decompress_ptr info, JpegReader::ErrorExit& error)
@@ -136,6 +146,17 @@ bool JpegReader::ReadHeader()
     const std::int64_t pixels = std::int64_t(m_info.image_width) * m_info.image_height;
     m_source->Unread += pixels * DecoderLimits::MaxJpegBytesPerPixel;
     return true;
+}
+
+QByteArray JpegReader::IccProfile()
+{
+    JOCTET* profile = nullptr;
+    unsigned length = 0;
+    QByteArray bytes;
+    if (GuardedReadIcc(&m_info, m_error, &profile, &length) && profile)
+        bytes = QByteArray(reinterpret_cast<const char*>(profile), qsizetype(length));
+    std::free(profile);
+    return bytes;
 }
 
 bool JpegReader::Start(int scaleNum, int scaleDenom)

@@ -2,6 +2,8 @@
 // One libjpeg read of a JPEG file, held to the memory budget and the scan limit before
 // anything is allocated, with libjpeg's error exits caught so a damaged file fails cleanly.
 
+#include <QByteArray>
+
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -21,6 +23,8 @@ public:
     int Width() const { return int(m_info.image_width); }
     int Height() const { return int(m_info.image_height); }
     /// True for four-channel files (CMYK, or YCCK which libjpeg turns into CMYK).
+    /// The ICC profile of the APP2 markers read with the header; empty for none or a broken one.
+    QByteArray IccProfile();
     bool IsCmyk() const { return m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK; }
 
     /// Starts decoding at num/8 of the full size, to BGR or to CMYK when IsCmyk. A progressive

@@ -1,5 +1,5 @@
-// LoadedPicture: choosing the decoder by the file's first bytes; both read the open file as
-// they decode, so no file is read whole into memory.
+// LoadedPicture: choosing the decoder by the file's first bytes (both read the open file as
+// they decode, so no file is read whole into memory), and the check of the draw targets.
 
 #include "imaging/LoadedPicture.h"
 
@@ -32,4 +32,12 @@ std::unique_ptr<LoadedPicture> LoadedPicture::OpenFile(const QString& path)
     case ImageFormat::Unknown: break;
     }
     return nullptr;
+}
+
+bool LoadedPicture::TargetsFit(const std::vector<PixelTarget>& targets, int width, int height)
+{
+    for (const PixelTarget& target : targets)
+        if (target.Width > width || target.Height > height || target.Width < 1 || target.Height < 1)
+            return false;
+    return !targets.empty();
 }

@@ -6,6 +6,8 @@
 #include "imaging/AreaAverager.h"
 #include "imaging/DecoderLimits.h"
 
+#include <QByteArray>
+
 #include <png.h>
 
 #include <vector>
@@ -59,6 +61,8 @@ public:
         png_set_chunk_cache_max(m_png, DecoderLimits::MaxPngCachedChunks);
         // Skip every ancillary chunk but transparency: nothing else changes the pixels we show.
         png_set_keep_unknown_chunks(m_png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        // ... and the colour profile, which web copies carry on.
+        png_set_keep_unknown_chunks(m_png, PNG_HANDLE_CHUNK_AS_DEFAULT, reinterpret_cast<png_const_bytep>("iCCP"), 1);
         // Each chunk's CRC already guards the data; zlib's second checksum only costs time.
         png_set_option(m_png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
         png_init_io(m_png, file);
@@ -74,6 +78,17 @@ public:
     bool Interlaced() const { return png_get_interlace_type(m_png, m_info) == PNG_INTERLACE_ADAM7; }
     /// 3 (BGR) or 4 (BGRA) bytes per pixel, once the header is read.
     int Channels() const { return png_get_channels(m_png, m_info); }
+    /// The embedded ICC profile (iCCP, decompressed), once the header is read; empty for none.
+    QByteArray IccProfile() const
+    {
+        png_charp name = nullptr;
+        png_bytep profile = nullptr;
+        png_uint_32 length = 0;
+        int compression = 0;
+        if (png_get_iCCP(m_png, m_info, &name, &compression, &profile, &length) != PNG_INFO_iCCP)
+            return {};
+        return QByteArray(reinterpret_cast<const char*>(profile), qsizetype(length));
+    }
 
 private:
     png_structp m_png = nullptr;
@@ -103,7 +118,8 @@ void CompositeOverBlack(const png_byte* bgra, std::uint8_t* bgr, int count)
 }
 
 // libpng copies a whole picture row's bytes whatever the pass, so row is that long.
-bool ReadPass(PngReader& reader, const PassGeometry& pass, std::vector<png_byte>& row, AreaAverager& averager)
+bool ReadPass(PngReader& reader, const PassGeometry& pass, std::vector<png_byte>& row,
+              std::vector<AreaAverager>& averagers)
 {
     if (pass.Columns == 0 || pass.Rows == 0) // libpng skips empty passes too
         return true;
@@ -114,8 +130,9 @@ bool ReadPass(PngReader& reader, const PassGeometry& pass, std::vector<png_byte>
             return false;
         if (transparent)
             CompositeOverBlack(row.data(), composited.data(), pass.Columns);
-        averager.AddPixels(pass.FirstRow + r * pass.RowStep, pass.FirstColumn, pass.ColumnStep, pass.Columns,
-                           transparent ? composited.data() : row.data());
+        for (AreaAverager& averager : averagers)
+            averager.AddPixels(pass.FirstRow + r * pass.RowStep, pass.FirstColumn, pass.ColumnStep, pass.Columns,
+                               transparent ? composited.data() : row.data());
     }
     return true;
 }
@@ -143,20 +160,22 @@ std::unique_ptr<PngPicture> PngPicture::FromFile(std::FILE* file)
     return std::unique_ptr<PngPicture>(new PngPicture(file, reader.Width(), reader.Height(), reader.Interlaced()));
 }
 
-bool PngPicture::DrawScaled(const PixelTarget& target)
+bool PngPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)
 {
-    if (target.Width > m_width || target.Height > m_height || target.Width < 1 || target.Height < 1)
-        return false;
-    if (std::fseek(m_file, 0, SEEK_SET) != 0)
+    if (!TargetsFit(targets, m_width, m_height) || std::fseek(m_file, 0, SEEK_SET) != 0)
         return false;
     PngReader reader(m_file);
     if (!reader.ReadHeader() || reader.Width() != m_width || reader.Height() != m_height)
         return false;
-    AreaAverager averager(m_width, m_height, target);
+    m_iccProfile = reader.IccProfile();
+    std::vector<AreaAverager> averagers;
+    for (const PixelTarget& target : targets)
+        averagers.emplace_back(m_width, m_height, target);
     std::vector<png_byte> row(std::size_t(m_width) * std::size_t(reader.Channels()));
     for (int pass = 0; pass < (m_interlaced ? 7 : 1); ++pass)
-        if (!ReadPass(reader, Pass(m_width, m_height, m_interlaced, pass), row, averager))
+        if (!ReadPass(reader, Pass(m_width, m_height, m_interlaced, pass), row, averagers))
             return false;
-    averager.Finish();
+    for (AreaAverager& averager : averagers)
+        averager.Finish();
     return true;
 }

@@ -15,8 +15,8 @@ public:
 
     int Width() const override { return m_width; }
     int Height() const override { return m_height; }
-    /// Decodes from the start of the file into target; false on damaged or missing data.
-    bool DrawScaled(const PixelTarget& target) override;
+    /// Decodes from the start of the file into the targets; false on damaged or missing data.
+    bool DrawScaledAll(const std::vector<PixelTarget>& targets) override;
 
 private:
     PngPicture(std::FILE* file, int width, int height, bool interlaced);

@@ -60,13 +60,15 @@ JpegCoreProperties PropertiesFor(const cDIBSection& surface, const QString& path
 }
 } // namespace
 
-bool SaveJPG(cDIBSection& surface, const QString& path, int quality)
+bool SaveJPG(cDIBSection& surface, const QString& path, int quality, const QByteArray& iccProfile)
 {
     JpegEncoder encoder;
     if (const int status = encoder.Init(); status != JpegEncoder::Ok)
         RaiseWriterError(QStringLiteral("Failed to initialise the IJL library: "), status, encoder.LastError());
     const std::optional<FileTimes> oldTimes = ReadFileTimes(path);
-    if (const int status = encoder.WriteWholeImage(PropertiesFor(surface, path, quality)); status != JpegEncoder::Ok)
+    JpegCoreProperties properties = PropertiesFor(surface, path, quality);
+    properties.IccProfile = iccProfile;
+    if (const int status = encoder.WriteWholeImage(properties); status != JpegEncoder::Ok)
         RaiseWriterError(QStringLiteral("Failed to save to JPG "), status, encoder.LastError());
     if (oldTimes)
         RestoreFileTimes(path, *oldTimes);

@@ -4,11 +4,13 @@
 
 #include "imaging/cDIBSection.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace mIntelJPEGLibrary {
 
-/// Encodes the ready surface at quality (1..100) into path; true, or raises RaisedError 26001.
-bool SaveJPG(cDIBSection& surface, const QString& path, int quality);
+/// Encodes the ready surface at quality (1..100) into path, carrying iccProfile when it is not
+/// empty; true, or raises RaisedError 26001.
+bool SaveJPG(cDIBSection& surface, const QString& path, int quality, const QByteArray& iccProfile = {});
 
 } // namespace mIntelJPEGLibrary

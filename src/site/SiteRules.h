@@ -72,6 +72,15 @@ QStringList ThumbNames(const QStringList& photos, const QHash<QString, QString>&
 /// True when the plain name of photos[i] is also another photo's plain name.
 QList<bool> SharesPlainName(const QStringList& photos);
 
+/// The thumbnail at twice the box beside a thumbnail file name: _thumb_<...>@2x.jpg.
+QString SharpThumbName(const QString& thumbName);
+
+/// A photo's web copy file name in web/: the photo's whole name + .jpg.
+QString WebCopyName(const QString& photo);
+
+/// True for a file name we give web copies: a photo's name + .jpg.
+bool IsWebCopyName(const QString& name);
+
 /// True for a file name we give thumbnails: _thumb_*.jpg.
 bool IsThumbName(const QString& name);
 
@@ -93,6 +102,9 @@ constexpr int MaxThumbBoxSide = 10000;
 /// A thumbnail box text as pixels: a whole number from 1 to MaxThumbBoxSide, blanks
 /// around it allowed; nullopt for anything else.
 std::optional<int> ThumbBoxSide(const QString& text);
+
+/// The whole extras.js text: whether the site has 2x thumbnails and web copies.
+QByteArray BuildExtrasScript(bool sharpThumbs, bool webCopies);
 
 /// The generated FILES block for names, begin marker to end marker, CR LF inside.
 QByteArray BuildFilesBlock(const QStringList& names);

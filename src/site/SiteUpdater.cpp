@@ -2,17 +2,20 @@
 
 #include "imaging/Img.h"
 #include "imaging/LoadedPicture.h"
-#include "imaging/RaisedError.h"
+#include "imaging/Renditions.h"
 #include "imaging/modExif.h"
 #include "site/OrderedPool.h"
+#include "site/PhotoOutputs.h"
 #include "site/SiteRules.h"
 #include "util/fso.h"
 #include "util/modUtil.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +27,7 @@ namespace {
 const QStringList PageNames = {QStringLiteral("index.html"), QStringLiteral("slideshow.html")};
 const QString SubLine = QStringLiteral("  ");
 const QString ThumbsScript = QStringLiteral("thumbs.js");
+const QString ExtrasScript = QStringLiteral("extras.js");
 
 bool IsRegularFile(const QString& path)
 {
@@ -37,18 +41,16 @@ bool IsAbsent(const QString& path)
     return ::lstat(fso::EncodePath(path).constData(), &info) != 0 && errno == ENOENT;
 }
 
+// A name of prune's list as the site holds it: thumbnails are in thumbs/, web copies come as web/NAME.
+QString PruneShownPath(const QString& name)
+{
+    return name.startsWith(u"web/") ? name : QStringLiteral("thumbs/") + name;
+}
+
 bool IsPlainFolder(const QString& path)
 {
     struct stat info {};
     return ::lstat(fso::EncodePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// A remade thumbnail keeps its old file's times, so it is marked as made now, or refresh
-// would find its photo newer again on every run.
-void MarkMadeNow(const QString& path)
-{
-    const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-    (void)::utimensat(AT_FDCWD, fso::EncodePath(path).constData(), times, 0);
 }
 
 // True when the file at newer was last changed after the one at older (links followed).
@@ -63,7 +65,8 @@ bool ChangedAfter(const QString& newer, const QString& older)
 }
 
 // The thumbnail of another box or older than its photo; an unreadable photo keeps its thumbnail.
-bool IsOutdated(const QString& photo, const QString& thumb, QSize box)
+// An upright copy's sides are swapped when the photo lies on its side.
+bool IsOutdated(const QString& photo, const QString& thumb, QSize box, bool upright)
 {
     if (ChangedAfter(photo, thumb))
         return true;
@@ -71,7 +74,9 @@ bool IsOutdated(const QString& photo, const QString& thumb, QSize box)
     if (!source)
         return false;
     const auto current = LoadedPicture::OpenFile(thumb);
-    const Img::Size wanted = Img::FitInBox(source->Width(), source->Height(), box.width(), box.height());
+    Img::Size wanted = Img::FitInBox(source->Width(), source->Height(), box.width(), box.height());
+    if (upright && Renditions::SwapsSides(modExif::GetExifOrientation(photo)))
+        std::swap(wanted.Width, wanted.Height);
     return !current || current->Width() != wanted.Width || current->Height() != wanted.Height;
 }
 } // namespace
@@ -79,6 +84,7 @@ bool IsOutdated(const QString& photo, const QString& thumb, QSize box)
 SiteUpdater::SiteUpdater(SiteView& view, QString templateFolder)
     : m_view(view), m_templateFolder(std::move(templateFolder)), m_workers(QThread::idealThreadCount())
 {
+    static_assert(ThumbQuality == PhotoOutputs::ThumbQuality);
     Img::JpegQuality = ThumbQuality;
 }
 
@@ -191,6 +197,11 @@ QString SiteUpdater::ThumbsFolder() const
     return fso::JoinPath(m_folder, QStringLiteral("thumbs"));
 }
 
+QString SiteUpdater::WebFolder() const
+{
+    return fso::JoinPath(m_folder, QStringLiteral("web"));
+}
+
 bool SiteUpdater::FailScan(const QString& line)
 {
     m_view.AppendLog(line);
@@ -289,38 +300,38 @@ SiteUpdater::ReplaceResult SiteUpdater::ReplaceFilesBlock(const QString& pagePat
     return ReplaceResult::Updated;
 }
 
-struct SiteUpdater::ThumbOutcome {
-    enum Kind { Made, LoadFailed, WriteFailed } Result = Made;
-    QString Reason; // why the write failed
-};
-
-SiteUpdater::ThumbOutcome SiteUpdater::MakeThumb(const ThumbJob& job, const QString& photoPath,
-                                                 const QString& thumbPath, QSize box)
+PhotoOutputs::Request SiteUpdater::PhotoRequest(const ThumbJob& job, QSize box) const
 {
-    Img::Workbench bench;
-    bench.JpegQuality = ThumbQuality;
-    // A photo whose data cannot be decoded fails here, at load or while it is scaled.
-    if (!bench.LoadImageFile(photoPath) || !bench.ResizeToFit(box.width(), box.height()))
-        return {ThumbOutcome::LoadFailed, QString()};
-    try {
-        bench.SaveImage(thumbPath);
-    } catch (const RaisedError& error) {
-        return {ThumbOutcome::WriteFailed, error.Reason().isEmpty() ? error.Description() : error.Reason()};
-    }
-    if (!fso::FileExists(thumbPath))
-        return {ThumbOutcome::WriteFailed, QStringLiteral("the file is missing after writing")};
-    if (job.Remake)
-        MarkMadeNow(thumbPath);
-    return {ThumbOutcome::Made, QString()};
+    PhotoOutputs::Request request{fso::JoinPath(m_folder, job.Photo), QString(), QString(), QString(), box, m_webSide};
+    if (job.Thumb)
+        request.Thumb = fso::JoinPath(ThumbsFolder(), job.ThumbName);
+    if (job.Sharp)
+        request.Sharp = fso::JoinPath(ThumbsFolder(), SiteRules::SharpThumbName(job.ThumbName));
+    if (job.Web)
+        request.Web = fso::JoinPath(WebFolder(), SiteRules::WebCopyName(job.Photo));
+    return request;
 }
 
-void SiteUpdater::EnsureThumbsFolder(const QString& folder)
+QString SiteUpdater::MakingLine(const ThumbJob& job)
 {
-    const QString thumbs = fso::JoinPath(folder, QStringLiteral("thumbs"));
+    QStringList extras;
+    if (job.Sharp)
+        extras << QStringLiteral("2x thumb");
+    if (job.Web)
+        extras << QStringLiteral("web copy");
+    if (!job.Thumb)
+        return QStringLiteral("Making ") + extras.join(QStringLiteral(", ")) + QStringLiteral(" for: ") +
+               LogSafe(job.Photo);
+    const QString line = QStringLiteral("Making thumb for: ") + LogSafe(job.ThumbName.mid(7).chopped(4));
+    return extras.isEmpty() ? line : line + QStringLiteral(" (and ") + extras.join(QStringLiteral(", ")) + u')';
+}
+
+void SiteUpdater::EnsureFolder(const QString& path)
+{
     QString why;
-    if (!fso::FolderExists(thumbs) && !fso::CreateFolder(thumbs, &why))
-        LogFailure(QString(), QStringLiteral("create"), thumbs, why);
-    fso::RemoveStaleTemporaryFiles(thumbs);
+    if (!fso::FolderExists(path) && !fso::CreateFolder(path, &why))
+        LogFailure(QString(), QStringLiteral("create"), path, why);
+    fso::RemoveStaleTemporaryFiles(path);
 }
 
 std::optional<QSize> SiteUpdater::ReadThumbBox()
@@ -350,7 +361,12 @@ bool SiteUpdater::NeedsThumb(qsizetype index, QSize box, const QList<bool>& shar
     // A shared plain name that thumbs.js does not give this photo may hold another photo's picture.
     const bool ownerUnsure = shares[index] && m_thumbNames[index] == SiteRules::PlainThumbName(photo) &&
                              m_keptThumbs.value(photo) != m_thumbNames[index];
-    return !*remake || ownerUnsure || (m_refresh && IsOutdated(fso::JoinPath(m_folder, photo), thumb, box));
+    return !*remake || ownerUnsure || (m_refresh && IsOutdated(fso::JoinPath(m_folder, photo), thumb, box, false));
+}
+
+bool SiteUpdater::NeedsExtra(const QString& photo, const QString& file, QSize box, bool upright) const
+{
+    return !fso::FileExists(file) || (m_refresh && IsOutdated(photo, file, box, upright));
 }
 
 QList<SiteUpdater::ThumbJob> SiteUpdater::PlanThumbs(QSize box) const
@@ -358,9 +374,16 @@ QList<SiteUpdater::ThumbJob> SiteUpdater::PlanThumbs(QSize box) const
     const QList<bool> shares = SiteRules::SharesPlainName(m_imageFiles);
     QList<ThumbJob> jobs;
     for (qsizetype i = 0; i < m_imageFiles.size(); ++i) {
-        bool remake = false;
-        if (NeedsThumb(i, box, shares, &remake))
-            jobs.append({m_imageFiles[i], m_thumbNames[i], remake});
+        ThumbJob job{m_imageFiles[i], m_thumbNames[i], false};
+        job.Thumb = NeedsThumb(i, box, shares, &job.Remake);
+        // A thumbnail made now takes its 2x along, from the same decode.
+        const QString photo = fso::JoinPath(m_folder, m_imageFiles[i]);
+        const QString sharp = fso::JoinPath(ThumbsFolder(), SiteRules::SharpThumbName(m_thumbNames[i]));
+        const QString web = fso::JoinPath(WebFolder(), SiteRules::WebCopyName(m_imageFiles[i]));
+        job.Sharp = m_sharpThumbs && (job.Thumb || NeedsExtra(photo, sharp, box * 2, false));
+        job.Web = m_webSide > 0 && NeedsExtra(photo, web, QSize(m_webSide, m_webSide), true);
+        if (job.Thumb || job.Sharp || job.Web)
+            jobs.append(job);
     }
     return jobs;
 }
@@ -407,14 +430,15 @@ void SiteUpdater::LogThumbsScript(const QList<SiteRules::DistinctThumb>& listed)
         m_view.AppendLog(line);
 }
 
-void SiteUpdater::CommitThumb(const ThumbJob& job, const ThumbOutcome& outcome, ThumbCounts& counts, qsizetype total)
+void SiteUpdater::CommitThumb(const ThumbJob& job, const PhotoOutputs::Outcome& outcome, ThumbCounts& counts,
+                              qsizetype total)
 {
-    m_view.AppendLog(QStringLiteral("Making thumb for: ") + LogSafe(job.ThumbName.mid(7).chopped(4)));
-    if (outcome.Result == ThumbOutcome::LoadFailed)
+    m_view.AppendLog(MakingLine(job));
+    if (outcome.Result == PhotoOutputs::Outcome::LoadFailed)
         LogFailure(SubLine, QStringLiteral("load"), job.Photo);
-    else if (outcome.Result == ThumbOutcome::WriteFailed)
+    else if (outcome.Result == PhotoOutputs::Outcome::WriteFailed)
         LogFailure(SubLine, QStringLiteral("write thumb for"), job.Photo, outcome.Reason);
-    (outcome.Result == ThumbOutcome::Made ? counts.Made : counts.Failed) += 1;
+    (outcome.Result == PhotoOutputs::Outcome::Made ? counts.Made : counts.Failed) += 1;
     m_view.SetProgressCount(QStringLiteral("%1/%2").arg(counts.Made + counts.Failed).arg(total));
     m_view.SetCaption(QStringLiteral("Made: %1 Fails: %2 Total: %3").arg(counts.Made).arg(counts.Failed).arg(total));
     m_view.Yield();
@@ -430,6 +454,27 @@ void SiteUpdater::LogThumbSummary(const ThumbCounts& counts)
         m_view.AppendLog(QStringLiteral("%1 thumbnail(s) generated.").arg(counts.Made));
 }
 
+void SiteUpdater::UpdateExtrasScript()
+{
+    bool sharp = false, web = false;
+    for (qsizetype i = 0; i < m_imageFiles.size() && !(sharp && web); ++i) {
+        sharp = sharp || fso::FileExists(fso::JoinPath(ThumbsFolder(), SiteRules::SharpThumbName(m_thumbNames[i])));
+        web = web || fso::FileExists(fso::JoinPath(WebFolder(), SiteRules::WebCopyName(m_imageFiles[i])));
+    }
+    const QString path = fso::JoinPath(m_folder, ExtrasScript);
+    if (!sharp && !web && !fso::FileExists(path))
+        return;
+    const QByteArray script = SiteRules::BuildExtrasScript(sharp, web);
+    if (modUtil::ReadTextFile(path) == script + "\r\n")
+        return;
+    QString why;
+    if (!modUtil::WriteTextFile(path, script, &why))
+        LogFailure(QString(), QStringLiteral("write"), path, why);
+    else
+        m_view.AppendLog(QStringLiteral("extras.js updated - 2x thumbnails: %1, web copies: %2.")
+                             .arg(sharp ? "yes" : "no", web ? "yes" : "no"));
+}
+
 void SiteUpdater::GenerateMissingThumbs()
 {
     if (!EnsureImageList())
@@ -438,17 +483,17 @@ void SiteUpdater::GenerateMissingThumbs()
     if (!box)
         return;
     const qsizetype total = m_imageFiles.size();
-    EnsureThumbsFolder(m_folder);
+    EnsureFolder(ThumbsFolder());
+    if (m_webSide > 0)
+        EnsureFolder(WebFolder());
     const QList<ThumbJob> jobs = PlanThumbs(*box); // before thumbs.js records who has which name
     UpdateThumbsScript();
-    const QString folder = m_folder, thumbs = ThumbsFolder();
+    const QString thumbs = ThumbsFolder();
     modExif::InitGdiPlus(); // here, before the workers decode
     // Workers make the thumbnails; this thread logs, counts and shows them in list order.
-    auto work = [&](qsizetype i) {
-        return MakeThumb(jobs[i], fso::JoinPath(folder, jobs[i].Photo), fso::JoinPath(thumbs, jobs[i].ThumbName), *box);
-    };
+    auto work = [&](qsizetype i) { return PhotoOutputs::Write(PhotoRequest(jobs[i], *box)); };
     ThumbCounts counts;
-    auto commit = [&](qsizetype i, const ThumbOutcome& outcome) {
+    auto commit = [&](qsizetype i, const PhotoOutputs::Outcome& outcome) {
         CommitThumb(jobs[i], outcome, counts, total);
         m_view.SetProgressDone(i + 1, jobs.size());
     };
@@ -458,6 +503,7 @@ void SiteUpdater::GenerateMissingThumbs()
     QString why;
     if (counts.Made > 0 && !fso::SyncFileSystem(thumbs, &why))
         LogFailure(QString(), QStringLiteral("flush"), thumbs, why);
+    UpdateExtrasScript();
     ShowList();
     if (!LogStopped(done, jobs.size()))
         LogThumbSummary(counts);
@@ -475,34 +521,71 @@ std::optional<QStringList> SiteUpdater::FindThumbsWithoutPhoto()
         LogFailure(QString(), QStringLiteral("prune"), thumbs, QStringLiteral("not a folder of this site"));
         return std::nullopt;
     }
+    QSet<QString> kept(m_thumbNames.begin(), m_thumbNames.end());
+    for (const QString& name : m_thumbNames)
+        kept.insert(SiteRules::SharpThumbName(name));
     QStringList orphans;
     for (const QString& name : fso::ListFolder(thumbs, QStringLiteral(".*")))
-        if (SiteRules::IsThumbName(name) && !m_thumbNames.contains(name) && IsRegularFile(fso::JoinPath(thumbs, name)))
+        if (SiteRules::IsThumbName(name) && !kept.contains(name) && IsRegularFile(fso::JoinPath(thumbs, name)))
             orphans << name;
+    modUtil::SortStrings(orphans);
+    const std::optional<QStringList> webOrphans = FindWebCopiesWithoutPhoto();
+    if (!webOrphans)
+        return std::nullopt;
+    return orphans + *webOrphans;
+}
+
+std::optional<QStringList> SiteUpdater::FindWebCopiesWithoutPhoto()
+{
+    const QString web = WebFolder();
+    if (IsAbsent(web))
+        return QStringList();
+    if (!IsPlainFolder(web)) {
+        LogFailure(QString(), QStringLiteral("prune"), web, QStringLiteral("not a folder of this site"));
+        return std::nullopt;
+    }
+    QSet<QString> kept;
+    for (const QString& photo : m_imageFiles)
+        kept.insert(SiteRules::WebCopyName(photo));
+    QStringList orphans;
+    for (const QString& name : fso::ListFolder(web, QStringLiteral(".*")))
+        if (SiteRules::IsWebCopyName(name) && !kept.contains(name) && IsRegularFile(fso::JoinPath(web, name)))
+            orphans << QStringLiteral("web/") + name;
     modUtil::SortStrings(orphans);
     return orphans;
 }
 
+int SiteUpdater::OpenPruneFolder(const QString& path)
+{
+    const int folder = ::open(fso::EncodePath(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        LogFailure(QString(), QStringLiteral("prune"), path, fso::ErrorText(errno));
+    return folder;
+}
+
 int SiteUpdater::RemoveThumbs(const QStringList& names)
 {
-    // Through the folder itself, never a link put in its place, and only regular files in it.
-    const int folder =
-        ::open(fso::EncodePath(ThumbsFolder()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) {
-        LogFailure(QString(), QStringLiteral("prune"), ThumbsFolder(), fso::ErrorText(errno));
-        return 0;
-    }
+    // Through each folder itself, never a link put in its place, and only regular files in it.
+    // A thumbnail's name has no "/"; a web copy comes as "web/NAME".
+    const bool anyWebCopy =
+        std::any_of(names.begin(), names.end(), [](const QString& n) { return n.startsWith(u"web/"); });
+    const int thumbs = OpenPruneFolder(ThumbsFolder());
+    const int web = anyWebCopy && thumbs >= 0 ? OpenPruneFolder(WebFolder()) : -1;
     int removed = 0;
-    for (const QString& name : names)
-        removed += RemoveThumb(folder, name) ? 1 : 0;
-    ::close(folder);
+    if (thumbs >= 0 && (web >= 0 || !anyWebCopy))
+        for (const QString& name : names) {
+            const bool webCopy = name.startsWith(u"web/");
+            removed += RemoveThumb(webCopy ? web : thumbs, webCopy ? name.mid(4) : name, PruneShownPath(name)) ? 1 : 0;
+        }
+    for (const int folder : {thumbs, web})
+        if (folder >= 0)
+            ::close(folder);
     return removed;
 }
 
-bool SiteUpdater::RemoveThumb(int folder, const QString& name)
+bool SiteUpdater::RemoveThumb(int folder, const QString& name, const QString& shown)
 {
     const QByteArray entry = fso::EncodePath(name);
-    const QString shown = QStringLiteral("thumbs/") + name;
     struct stat info {};
     if (::fstatat(folder, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
         LogFailure(SubLine, QStringLiteral("remove"), shown, QStringLiteral("no longer a thumbnail file"));
@@ -527,7 +610,7 @@ void SiteUpdater::PruneThumbs(const PruneConfirm& confirm)
     }
     if (!confirm(*orphans)) {
         for (const QString& name : *orphans)
-            m_view.AppendLog(QStringLiteral("Would remove thumbs/") + LogSafe(name));
+            m_view.AppendLog(QStringLiteral("Would remove ") + LogSafe(PruneShownPath(name)));
         m_view.AppendLog(QStringLiteral("%1 thumbnail(s) without a photo would be removed.").arg(orphans->size()));
         return;
     }

@@ -3,6 +3,7 @@
 // scan, thumbnails, orientations.js, the pages' FILES blocks, and Run All. The updater owns
 // the imaging set-up the steps need and counts every failure where it happens.
 
+#include "site/PhotoOutputs.h"
 #include "site/SiteRules.h"
 #include "site/SiteView.h"
 
@@ -56,21 +57,31 @@ public:
     /// Refresh: the thumbnail step also remakes thumbnails older than their photo or of
     /// another size than the box gives. Off by default.
     void SetRefresh(bool refresh) { m_refresh = refresh; }
+    /// Hidpi: the thumbnail step also writes each thumbnail at twice the box (<name>@2x.jpg).
+    void SetSharpThumbs(bool sharp) { m_sharpThumbs = sharp; }
+    /// Web copies: the thumbnail step also writes web/<photo>.jpg fitting side x side,
+    /// upright, at quality 85; 0 (the default) writes none.
+    void SetWebSide(int side) { m_webSide = side; }
 
     /// A photo of the held list that needs a thumbnail now, and the file it gets.
     struct ThumbJob {
-        QString Photo;     ///< the photo's name
-        QString ThumbName; ///< the thumbnail's file name in thumbs/
-        bool Remake;       ///< true when an outdated thumbnail is replaced
+        QString Photo;      ///< the photo's name
+        QString ThumbName;  ///< the thumbnail's file name in thumbs/
+        bool Remake;        ///< true when an outdated thumbnail is replaced
+        bool Thumb = true;  ///< the thumbnail itself is written
+        bool Sharp = false; ///< its 2x thumbnail is written
+        bool Web = false;   ///< its web copy is written
     };
     /// The one place that decides which photos of the held list get a thumbnail written
     /// for the box, and which file each gets.
     QList<ThumbJob> PlanThumbs(QSize box) const;
 
-    /// Scans afresh and lists the thumbnails in thumbs/ that no photo maps to (names
-    /// only); nullopt, logged, when there is no list or thumbs/ is not a plain folder.
+    /// Scans afresh and lists the thumbnails in thumbs/ (1x and 2x) that no photo maps to (names
+    /// only), then the web copies no photo maps to ("web/NAME"); nullopt, logged, when there is
+    /// no list or thumbs/ or web/ is not a plain folder.
     std::optional<QStringList> FindThumbsWithoutPhoto();
-    /// Removes the named thumbnails of thumbs/, each only while it is a regular file; how many went.
+    /// Removes the named thumbnails of thumbs/ (and "web/NAME" copies), each only while it is a
+    /// regular file; how many went.
     int RemoveThumbs(const QStringList& names);
     /// Asked with the thumbnails prune found, before any goes: true removes them.
     using PruneConfirm = std::function<bool(const QStringList& names)>;
@@ -130,23 +141,34 @@ private:
     /// Logs that thumbs.js changed and which photos have a name of their own.
     void LogThumbsScript(const QList<SiteRules::DistinctThumb>& listed);
     QString ThumbsFolder() const;
-    /// Removes one regular file of the opened thumbs folder; logs either way.
-    bool RemoveThumb(int folder, const QString& name);
+    /// Removes one regular file of an opened folder (thumbs or web), shown as shown; logs either way.
+    bool RemoveThumb(int folder, const QString& name, const QString& shown);
+    /// Opens a folder prune removes from, never through a link; -1, logged and counted, when it cannot.
+    int OpenPruneFolder(const QString& path);
     bool NeedsThumb(qsizetype index, QSize box, const QList<bool>& shares, bool* remake) const;
     /// Logs and counts each held photo whose name the pages cannot hold.
     void LogUnpublishableNames();
     /// Logs what a replaced file's attributes lost, when anything ("  kept mode but not group x of path").
     void LogKeptNote(const QString& note, const QString& path);
-    /// Creates the site's thumbs folder when it is missing; a failure is logged and counted.
-    void EnsureThumbsFolder(const QString& folder);
-    struct ThumbOutcome; // what a worker made of one photo
+    QString WebFolder() const;
+    /// True when a 2x thumbnail or web copy is missing or, with refresh, outdated.
+    bool NeedsExtra(const QString& photo, const QString& file, QSize box, bool upright) const;
+    /// Creates a folder of the site when it is missing; a failure is logged and counted.
+    void EnsureFolder(const QString& path);
+    /// The log line that starts one photo's work.
+    static QString MakingLine(const ThumbJob& job);
+    /// Writes extras.js when the site holds 2x thumbnails or web copies, or the file is there.
+    void UpdateExtrasScript();
+    /// The web copies in web/ whose photo is gone, as "web/NAME"; nullopt, logged, when web
+    /// is not a plain folder.
+    std::optional<QStringList> FindWebCopiesWithoutPhoto();
     struct ThumbCounts {
         int Made = 0, Failed = 0;
     };
-    /// Loads, scales and writes one thumbnail on a workbench of its own; safe on any thread.
-    static ThumbOutcome MakeThumb(const ThumbJob& job, const QString& photoPath, const QString& thumbPath, QSize box);
+    /// What a worker writes for one job: the files of the photo the job wants.
+    PhotoOutputs::Request PhotoRequest(const ThumbJob& job, QSize box) const;
     /// Logs, counts and shows one tried photo of the thumbnail step, in list order.
-    void CommitThumb(const ThumbJob& job, const ThumbOutcome& outcome, ThumbCounts& counts, qsizetype total);
+    void CommitThumb(const ThumbJob& job, const PhotoOutputs::Outcome& outcome, ThumbCounts& counts, qsizetype total);
     /// Logs the summary line of the thumbnail step.
     void LogThumbSummary(const ThumbCounts& counts);
     /// Logs where a photo loop stopped; true when it did.
@@ -159,6 +181,8 @@ private:
     QString m_folder;                     // the folder m_imageFiles was scanned from
     QHash<QString, QString> m_keptThumbs; // thumbs.js as last read or written: photo -> thumbnail
     bool m_refresh = false;
+    bool m_sharpThumbs = false;
+    int m_webSide = 0;
     int m_failures = 0;
     int m_workers;
     std::atomic<bool> m_stopRequested = false;
