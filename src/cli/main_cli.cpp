@@ -2,6 +2,7 @@
 
 #include "cli/CliView.h"
 #include "cli/SignalStop.h"
+#include "site/SiteRules.h"
 #include "site/SiteUpdater.h"
 
 #include <QCommandLineParser>
@@ -9,6 +10,7 @@
 #include <QThread>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 namespace {
 const QStringList KnownSteps = {"scan", "thumbs", "orientations", "files", "all", "prune"};
@@ -84,7 +86,13 @@ int main(int argc, char** argv)
                                                  "(default: the machine's cores, %1).")
                                       .arg(QThread::idealThreadCount()),
                                   QStringLiteral("N"), QString::number(QThread::idealThreadCount()));
-    parser.addOptions({width, height, refresh, dryRun, jobs});
+    const QCommandLineOption hidpi(QStringLiteral("hidpi"),
+                                   QStringLiteral("Also write each thumbnail at twice the box (thumbs/..@2x.jpg)."));
+    const QCommandLineOption web(QStringLiteral("web"),
+                                 QStringLiteral("Also write web/<photo>.jpg fitting SIZE x SIZE (1 to 10000), upright, "
+                                                "for the slideshow."),
+                                 QStringLiteral("SIZE"));
+    parser.addOptions({width, height, refresh, dryRun, jobs, hidpi, web});
     parser.addPositionalArgument(QStringLiteral("SITE_FOLDER"), QStringLiteral("The folder that holds the site."));
     parser.addPositionalArgument(QStringLiteral("STEP"),
                                  QStringLiteral("scan, thumbs, orientations, files, all or prune (default: all)."),
@@ -114,10 +122,16 @@ int main(int argc, char** argv)
     if (workers == 0)
         return UsageError(
             parser, QStringLiteral("--jobs takes a whole number from 1 to 1024, not '%1'").arg(parser.value(jobs)));
+    const std::optional<int> webSide =
+        parser.isSet(web) ? SiteRules::ThumbBoxSide(parser.value(web)) : std::optional<int>(0);
+    if (!webSide)
+        return UsageError(parser, QStringLiteral("--web SIZE must be a whole number from 1 to 10000"));
 
     CliView view(folder, parser.value(width), parser.value(height));
     SiteUpdater updater(view, SiteUpdater::DefaultTemplateFolder());
     updater.SetRefresh(parser.isSet(refresh));
+    updater.SetSharpThumbs(parser.isSet(hidpi));
+    updater.SetWebSide(*webSide);
     updater.SetWorkerCount(workers);
     SignalStop signalStop(updater);
     for (const QString& step : steps) {

@@ -11,8 +11,9 @@ function chromiumOnPath() {
   throw new Error("chromium not found on PATH (scripts/install-deps.sh installs it)");
 }
 
-// A browser with a fresh profile inside the folder work.
-export async function launchBrowser(chromium, work) {
+// A browser with a fresh profile inside the folder work; contextOptions add to or replace the
+// desktop viewport (a phone's size and pixel ratio).
+export async function launchBrowser(chromium, work, contextOptions = {}) {
   const flags = ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
   if (process.getuid && process.getuid() === 0) flags.push("--no-sandbox");
   const profile = fs.mkdtempSync(path.join(work, "profile-"));
@@ -21,5 +22,6 @@ export async function launchBrowser(chromium, work) {
     headless: true,
     args: flags,
     viewport: { width: 1280, height: 2000 },
+    ...contextOptions,
   });
 }

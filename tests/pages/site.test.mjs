@@ -36,7 +36,11 @@ const site = path.join(work, "site");
 let browser;
 
 function runCli(folder, ...steps) {
-  const result = spawnSync(args.cli, [folder, ...steps], { encoding: "utf8" });
+  runCliWith([], folder, ...steps);
+}
+
+function runCliWith(cliOptions, folder, ...steps) {
+  const result = spawnSync(args.cli, [...cliOptions, folder, ...steps], { encoding: "utf8" });
   assert.equal(result.status, 0, `quillfen-cli ${steps.join(" ")} failed:\n${result.stdout}${result.stderr}`);
 }
 
@@ -316,6 +320,78 @@ describe("slideshow.html", () => {
     await page.click("text=All photos");
     await page.waitForURL(/index\.html$/);
     assert.equal(await page.locator("#grid > li").count(), allPhotos.length);
+    await closePage(page);
+  });
+});
+
+describe("with 2x thumbnails and web copies, on a phone at 3x", () => {
+  const extras = path.join(work, "extras");
+  const WEB_SIDE = 320; // the demo photos are 640 x 480
+  let phone;
+
+  // Opens a page and records the files it asks for, relative to the site folder.
+  async function openRecorded(folder, page, hash = "") {
+    const tab = await phone.newPage();
+    tab.problems = [];
+    tab.asked = [];
+    tab.on("pageerror", (error) => tab.problems.push(`script error: ${error.message}`));
+    tab.on("request", (request) => {
+      const file = decodeURIComponent(new URL(request.url()).pathname);
+      if (file.startsWith(folder + "/")) tab.asked.push(file.slice(folder.length + 1));
+    });
+    await tab.goto(pageUrl(folder, page, hash));
+    return tab;
+  }
+
+  before(async () => {
+    fs.cpSync(args.demo, extras, { recursive: true });
+    runCliWith(["--hidpi", "--web", String(WEB_SIDE)], extras, "all");
+    phone = await launchBrowser(chromium, work, { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true });
+  });
+
+  after(async () => {
+    await phone?.close();
+  });
+
+  test("the index loads every 2x thumbnail, and the 1x one where a 2x is missing", async () => {
+    fs.rmSync(path.join(extras, "thumbs/_thumb_sunset@2x.jpg"));
+    const page = await openRecorded(extras, "index.html");
+    await page.waitForFunction(() => Array.from(document.images).every((img) => img.complete && img.naturalWidth > 0));
+    const shown = await page.$$eval("#grid img", (imgs) => imgs.map((img) => [img.alt, decodeURIComponent(new URL(img.currentSrc).pathname.split("/").pop())]));
+    const expected = demoPhotos.map((name) => [name, thumbName(name).replace(/\.jpg$/, name === "sunset.png" ? ".jpg" : "@2x.jpg")]);
+    assert.deepEqual(shown, expected);
+    for (const name of demoPhotos.filter((n) => n !== "sunset.png"))
+      assert.ok(page.asked.includes("thumbs/" + thumbName(name).replace(/\.jpg$/, "@2x.jpg")), `${name}: 2x asked for`);
+    assert.equal(await page.locator(".no-thumb").count(), 0);
+    await closePage(page);
+    runCliWith(["--hidpi", "--web", String(WEB_SIDE)], extras, "thumbs");
+  });
+
+  test("the slideshow loads each web copy, upright, and links the original", async () => {
+    const page = await openRecorded(extras, "slideshow.html", "#" + encodeURIComponent(demoPhotos[0]));
+    for (const name of demoPhotos) {
+      const state = await slideState(page);
+      assert.equal(state.name, name);
+      assert.equal(state.src, "web/" + encodeURIComponent(name + ".jpg"));
+      assert.ok(state.loaded, `${name}: web copy loaded`);
+      const size = await page.$eval("#photo", (img) => [img.naturalWidth, img.naturalHeight]);
+      const turned = DEMO_ORIENTATIONS[name] === 6 || DEMO_ORIENTATIONS[name] === 8;
+      assert.deepEqual(size, turned ? [240, WEB_SIDE] : [WEB_SIDE, 240], `${name}: upright at the web size`);
+      assert.equal(state.transform, "none");
+      assert.equal(await page.getAttribute("#original", "href"), encodeURIComponent(name));
+      await page.click("#next");
+    }
+    const photosAsked = page.asked.filter((file) => demoPhotos.includes(file));
+    assert.deepEqual(photosAsked, [], "no original was loaded");
+    await closePage(page);
+  });
+
+  test("a photo without a web copy shows the original instead", async () => {
+    fs.rmSync(path.join(extras, "web/IMG_0002.jpg.jpg"));
+    const page = await openRecorded(extras, "slideshow.html", "#IMG_0002.jpg");
+    await page.waitForFunction(() => document.getElementById("photo").getAttribute("src") === "IMG_0002.jpg");
+    const state = await slideState(page);
+    assert.ok(state.loaded && state.portrait, "the original, as the browser orients it");
     await closePage(page);
   });
 });

@@ -1,0 +1,191 @@
+// The thumbnail step's optional outputs on real photos: thumbnails at twice the box and
+// upright web copies with their colour profile, their refresh and prune, and extras.js.
+
+#include "SiteFixture.h"
+#include "imaging/LoadedPicture.h"
+#include "site/SiteRules.h"
+#include "support/Photos.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <turbojpeg.h>
+
+using namespace Fixtures;
+
+namespace {
+// The JPEG with an ICC profile in APP2 markers after its start marker, split as the ICC
+// specification splits it.
+QByteArray WithIcc(const QByteArray& jpeg, const QByteArray& profile)
+{
+    constexpr int Chunk = 65519;
+    const int count = int((profile.size() + Chunk - 1) / Chunk);
+    QByteArray markers;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray part = profile.mid(qsizetype(i) * Chunk, Chunk);
+        Put16(markers, true, 0xFFE2);
+        Put16(markers, true, std::uint16_t(16 + part.size()));
+        markers += QByteArray("ICC_PROFILE\0", 12) + char(i + 1) + char(count) + part;
+    }
+    return jpeg.left(2) + markers + jpeg.mid(2);
+}
+
+// A 120 x 80 photo in four colour quadrants, stored lying as orientation says.
+QByteArray LyingPhoto(std::uint16_t orientation, const QByteArray& profile = {})
+{
+    QByteArray jpeg = Jpeg(
+        120, 80, [](int x, int y) { return Quadrants(x, y, 120, 80); }, TJSAMP_444, 0, 95);
+    QByteArray value;
+    Put16(value, false, orientation);
+    jpeg = WithExif(jpeg, TiffWithEntry(false, 0x0112, 3, 1, value));
+    return profile.isEmpty() ? jpeg : WithIcc(jpeg, profile);
+}
+
+// The first value of a JPEG's first quantisation table: 8 at quality 75, 5 at 85 (libjpeg's scaling).
+int FirstQuantiser(const QByteArray& jpeg)
+{
+    const qsizetype at = jpeg.indexOf("\xFF\xDB");
+    return at < 0 ? -1 : (unsigned char)jpeg[at + 5];
+}
+
+QByteArray ProfileOf(const QString& path)
+{
+    const auto picture = LoadedPicture::OpenFile(path);
+    std::vector<unsigned char> pixel(4);
+    if (!picture || !picture->DrawScaled({pixel.data(), 1, 1, 4}))
+        return "unreadable";
+    return picture->IccProfile();
+}
+
+Rgba Colour(const QImage& image, int x, int y)
+{
+    const QColor c = image.pixelColor(x, y);
+    return {c.red() > 128 ? 255 : 0, c.green() > 128 ? 255 : 0, c.blue() > 128 ? 255 : 0};
+}
+
+void RunWithOptions(Site& site, int webSide)
+{
+    site.view.width = site.view.height = QStringLiteral("40");
+    site.updater.SetSharpThumbs(true);
+    site.updater.SetWebSide(webSide);
+    site.updater.GenerateMissingThumbs();
+}
+} // namespace
+
+class TestPhotoOutputs : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each output fits its own box; the web copy stands upright, at quality 85, with the
+    // photo's profile (one of more than one marker too); the thumbnails stay as stored.
+    void outputsHaveTheirSizeOrientationQualityAndProfile()
+    {
+        Site site;
+        QByteArray profile(70000, '\0');
+        for (qsizetype i = 0; i < profile.size(); ++i)
+            profile[i] = char(i * 7);
+        WriteBytes(site.Path("lying.jpg"), LyingPhoto(6, profile));
+        WriteBytes(site.Path("plain.png"), Photo(30, 20, "PNG"));
+        RunWithOptions(site, 60);
+        QCOMPARE(site.updater.FailureCount(), 0);
+        QCOMPARE(QImage(site.Path("thumbs/_thumb_lying.jpg")).size(), QSize(40, 26));
+        QCOMPARE(QImage(site.Path("thumbs/_thumb_lying@2x.jpg")).size(), QSize(80, 53));
+        QCOMPARE(QImage(site.Path("thumbs/_thumb_plain@2x.jpg")).size(), QSize(30, 20)); // never enlarged
+        const QImage web(site.Path("web/lying.jpg.jpg"));
+        QCOMPARE(web.size(), QSize(40, 60));
+        QCOMPARE(Colour(web, 5, 5), (Rgba{0, 0, 255}));  // blue was bottom left
+        QCOMPARE(Colour(web, 34, 5), (Rgba{255, 0, 0})); // red was top left
+        QCOMPARE(Colour(web, 5, 54), (Rgba{255, 255, 255}));
+        QCOMPARE(Colour(web, 34, 54), (Rgba{0, 255, 0}));
+        QCOMPARE(QImage(site.Path("web/plain.png.jpg")).size(), QSize(30, 20));
+        QCOMPARE(FirstQuantiser(ReadBytes(site.Path("web/lying.jpg.jpg"))), 5);
+        QCOMPARE(FirstQuantiser(ReadBytes(site.Path("thumbs/_thumb_lying@2x.jpg"))), 8);
+        QCOMPARE(ProfileOf(site.Path("web/lying.jpg.jpg")), profile);
+        QCOMPARE(ProfileOf(site.Path("web/plain.png.jpg")), QByteArray());
+        QVERIFY(!ReadBytes(site.Path("web/lying.jpg.jpg")).contains("Exif"));
+        QVERIFY(site.view.log.contains("Making thumb for: lying (and 2x thumb, web copy)"));
+        QVERIFY(ReadBytes(site.Path("extras.js")).contains("const EXTRAS = { sharpThumbs: true, webCopies: true };"));
+    }
+
+    // Every orientation stands upright: the top-left quadrant of the upright picture.
+    void webCopiesStandUpright_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<Rgba>("topLeft");
+        QTest::addColumn<QSize>("size");
+        const Rgba red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+        QTest::newRow("1") << 1 << red << QSize(60, 40);
+        QTest::newRow("2 mirrored") << 2 << green << QSize(60, 40);
+        QTest::newRow("3") << 3 << white << QSize(60, 40);
+        QTest::newRow("4 flipped") << 4 << blue << QSize(60, 40);
+        QTest::newRow("5 transposed") << 5 << red << QSize(40, 60);
+        QTest::newRow("6") << 6 << blue << QSize(40, 60);
+        QTest::newRow("7 transversed") << 7 << white << QSize(40, 60);
+        QTest::newRow("8") << 8 << green << QSize(40, 60);
+    }
+    void webCopiesStandUpright()
+    {
+        QFETCH(int, orientation);
+        QFETCH(Rgba, topLeft);
+        QFETCH(QSize, size);
+        Site site;
+        WriteBytes(site.Path("p.jpg"), LyingPhoto(std::uint16_t(orientation)));
+        RunWithOptions(site, 60);
+        const QImage web(site.Path("web/p.jpg.jpg"));
+        QCOMPARE(web.size(), size);
+        QCOMPARE(Colour(web, 3, 3), topLeft);
+    }
+
+    // Without the options nothing new is written; with them, a missing 2x or web copy is made
+    // beside an existing thumbnail, and refresh remakes them for a new box or web size.
+    void optionsAddMissingOutputsAndRefreshRemakesThem()
+    {
+        Site site;
+        WriteBytes(site.Path("a.jpg"), Photo(600, 300));
+        site.updater.GenerateMissingThumbs();
+        QVERIFY(!QFile::exists(site.Path("thumbs/_thumb_a@2x.jpg")));
+        QVERIFY(!QFile::exists(site.Path("web")) && !QFile::exists(site.Path("extras.js")));
+        site.view.log.clear();
+        site.updater.SetSharpThumbs(true);
+        site.updater.SetWebSide(30);
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.view.log.first(), QString("Making 2x thumb, web copy for: a.jpg"));
+        QCOMPARE(QImage(site.Path("thumbs/_thumb_a@2x.jpg")).size(), QSize(400, 200));
+        site.updater.SetRefresh(true);
+        site.updater.SetWebSide(50);
+        site.view.log.clear();
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.view.log.first(), QString("Making web copy for: a.jpg"));
+        QCOMPARE(QImage(site.Path("web/a.jpg.jpg")).size(), QSize(50, 25));
+    }
+
+    // Prune keeps the 2x thumbnails and web copies of current photos, removes those whose
+    // photo is gone, and leaves other files in web/ alone.
+    void pruneCoversSharpThumbsAndWebCopies()
+    {
+        Site site;
+        WriteBytes(site.Path("a.jpg"), Photo(40, 40));
+        WriteBytes(site.Path("b.jpg"), Photo(40, 40));
+        RunWithOptions(site, 30);
+        QFile::remove(site.Path("b.jpg"));
+        WriteBytes(site.Path("web/logo.jpg"), "x");
+        site.view.log.clear();
+        site.updater.PruneThumbs([](const QStringList&) { return true; });
+        QCOMPARE(site.view.log.mid(1),
+                 (QStringList{"Removed thumbs/_thumb_b.jpg", "Removed thumbs/_thumb_b@2x.jpg", "Removed web/b.jpg.jpg",
+                              "3 thumbnail(s) without a photo removed."}));
+        for (const char* kept : {"thumbs/_thumb_a.jpg", "thumbs/_thumb_a@2x.jpg", "web/a.jpg.jpg", "web/logo.jpg"})
+            QVERIFY2(QFile::exists(site.Path(kept)), kept);
+    }
+
+    // A photo whose thumbnail would be another photo's 2x thumbnail gets a name of its own.
+    void sharpNamesNeverMeetAnotherPhotosThumbnail()
+    {
+        QCOMPARE(SiteRules::ThumbNames({"a.jpg", "a@2x.jpg", "b.jpg"}),
+                 (QStringList{"_thumb_a.jpg", "_thumb_a@2x.jpg.jpg", "_thumb_b.jpg"}));
+        QCOMPARE(SiteRules::SharpThumbName("_thumb_a~2.jpg"), QString("_thumb_a~2@2x.jpg"));
+    }
+};
+
+QTEST_MAIN(TestPhotoOutputs)
+#include "test_photo_outputs.moc"
