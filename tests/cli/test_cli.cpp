@@ -48,6 +48,9 @@ private slots:
         QTest::newRow("no workers") << QStringList{"--jobs", "0", "@"};
         QTest::newRow("workers not a number") << QStringList{"--jobs", "two", "@"};
         QTest::newRow("too many workers") << QStringList{"--jobs", "1025", "@"};
+        for (const char* size : {"0", "10001", "2048px", "-5", ""})
+            QTest::newRow(qPrintable(QString("web size '%1'").arg(size))) << QStringList{"--web", size, "@", "all"};
+        QTest::newRow("web without value") << QStringList{"@", "--web"};
     }
     void usageErrorsChangeNothing()
     {
