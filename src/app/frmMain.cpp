@@ -6,6 +6,7 @@
 #include "platform/SettingsNames.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
+#include "platform/WindowFit.h"
 #include "site/SiteRules.h"
 #include "ui_frmMain.h"
 #include "util/fso.h"
@@ -20,7 +21,7 @@
 #include <optional>
 
 namespace {
-// The client size the controls were laid out for; the list and log grow beyond it.
+// The client size the controls were laid out for; the list and log follow the window from it.
 constexpr QSize DesignedSize(580, 420);
 // How many of a step's reports one pass of the event loop shows, so it never stalls.
 constexpr qsizetype ChangesPerPass = 200;
@@ -50,8 +51,10 @@ frmMain::frmMain(QWidget* parent)
     m_ui->cmdStop->hide();
     // One text line per photo: the list lays out thousands without measuring each.
     m_ui->lstFiles->setUniformItemSizes(true);
+    WindowFit::KeepFrameLines(m_ui->lstFiles);
+    WindowFit::KeepFrameLines(m_ui->txtLog);
     CreateSiteMenu();
-    resize(DesignedWindowSize());
+    WindowFit::FitToScreen(this, DesignedWindowSize(), MinimumWindowSize());
     Form_Load();
 }
 
@@ -71,6 +74,19 @@ void frmMain::CreateSiteMenu()
 QSize frmMain::DesignedWindowSize() const
 {
     return DesignedSize + QSize(0, menuBar()->sizeHint().height());
+}
+
+// The log keeps at least the height its scroll bar needs for its arrows and slider.
+int frmMain::MinimumLogHeight() const
+{
+    return m_ui->txtLog->verticalScrollBar()->sizeHint().height() + 2 * m_ui->txtLog->frameWidth();
+}
+
+// Narrower, the controls at the right edge are cut off; lower, the log at its least height is.
+QSize frmMain::MinimumWindowSize() const
+{
+    return QSize(m_ui->cmdRunAll->geometry().right() + 1,
+                 menuBar()->sizeHint().height() + m_ui->txtLog->y() + MinimumLogHeight());
 }
 
 frmMain::~frmMain()
@@ -327,10 +343,10 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 void frmMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    const int grow = std::max(0, width() - DesignedWindowSize().width());
-    const int growDown = std::max(0, height() - DesignedWindowSize().height());
-    m_ui->lstFiles->resize(Twips::ToPixels(8400) + grow, m_ui->lstFiles->height());
-    m_ui->txtLog->resize(Twips::ToPixels(8400) + grow, Twips::ToPixels(2415) + growDown);
+    const QSize change = size() - DesignedWindowSize();
+    const int width = Twips::ToPixels(8400) + change.width();
+    m_ui->lstFiles->resize(width, m_ui->lstFiles->height());
+    m_ui->txtLog->resize(width, std::max(MinimumLogHeight(), Twips::ToPixels(2415) + change.height()));
 }
 
 QString frmMain::FolderText() const

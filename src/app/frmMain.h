@@ -83,6 +83,9 @@ private:
     bool ConfirmPruneFromStep(const QStringList& names);
     /// The window size whose client area below the menu is the designed one.
     QSize DesignedWindowSize() const;
+    int MinimumLogHeight() const;
+    /// The smallest window at which no control is cut off or overlaps another.
+    QSize MinimumWindowSize() const;
     /// Runs one step on its own thread, the step controls disabled until it ends.
     void RunStep(std::function<void()> step);
     /// Enables or disables what a step reads or what would start another step.

@@ -228,6 +228,7 @@ void frmDlg::DecorateControls()
     m_ui->cmdNewFolder->setIcon(style->standardIcon(QStyle::SP_FileDialogNewFolder));
     m_ui->cmdHistory->setIcon(style->standardIcon(QStyle::SP_FileDialogDetailedView));
     m_ui->Text1->setAcceptDrops(true);
+    WindowFit::KeepFrameLines(m_ui->Dir1);
     // The links were sized for a smaller font than the platform's: they grow to their text.
     for (QLabel* link : {m_ui->lblDesktop, m_ui->imgMyDocs, m_ui->lblExplorerWnds})
         link->resize(qMax(link->width(), link->sizeHint().width()), link->height());

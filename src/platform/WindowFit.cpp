@@ -1,7 +1,8 @@
-// Fitting a window's opening size to the available area of its screen.
+// Fitting a window's opening size to the available area of its screen, and whole frames.
 
 #include "platform/WindowFit.h"
 
+#include <QAbstractScrollArea>
 #include <QScreen>
 #include <QWidget>
 
@@ -18,6 +19,13 @@ void FitToScreen(QWidget* window, QSize designed, QSize minimum)
     // Before the window is shown its frame is unknown; the larger of the real and the assumed one is used.
     const QSize frame = (window->frameGeometry().size() - window->size()).expandedTo(AssumedFrame);
     window->resize(FittedClientSize(designed, minimum, window->screen()->availableGeometry().size(), frame));
+}
+
+void KeepFrameLines(QAbstractScrollArea* area)
+{
+    area->setBackgroundRole(QPalette::Base);
+    area->setAutoFillBackground(true);
+    area->viewport()->setAutoFillBackground(false);
 }
 
 } // namespace WindowFit

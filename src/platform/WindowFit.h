@@ -1,9 +1,11 @@
 #pragma once
 // Sizes a top-level window for the screen it opens on: its designed size where that fits the
-// screen's available area, else as much of it as fits, never below the window's minimum.
+// screen's available area, else as much of it as fits, never below the window's minimum; and
+// keeps its frames whole at any scale.
 
 #include <QSize>
 
+class QAbstractScrollArea;
 class QWidget;
 
 namespace WindowFit {
@@ -16,5 +18,10 @@ QSize FittedClientSize(QSize designed, QSize minimum, QSize available, QSize fra
 
 /// Sets window's minimum size and resizes it to the fitted size on its screen.
 void FitToScreen(QWidget* window, QSize designed, QSize minimum);
+
+/// At a fractional scale a scroll area's contents can round over the right or bottom line of
+/// its frame; the area paints its base under the frame instead, so the lines beside the
+/// contents show (a scroll bar still covers the line beside it).
+void KeepFrameLines(QAbstractScrollArea* area);
 
 } // namespace WindowFit

@@ -116,7 +116,7 @@ private slots:
         QTest::newRow("txtW") << "txtW"
                               << "200" << QRect(1770, 870, 600, 315);
         QTest::newRow("lblH") << "lblH"
-                              << "H:" << QRect(2340, 915, 285, 240);
+                              << "H:" << QRect(2370, 915, 240, 240); // starts where the width box ends
         QTest::newRow("txtH") << "txtH"
                               << "200" << QRect(2610, 870, 600, 315);
         QTest::newRow("lblMsg") << "lblMsg"
@@ -126,9 +126,9 @@ private slots:
         QTest::newRow("cmdRunAll") << "cmdRunAll"
                                    << "Run All" << QRect(7080, 900, 1440, 420);
         QTest::newRow("cmdScan") << "cmdScan"
-                                 << "Scan" << QRect(120, 1440, 1440, 375);
+                                 << "Scan" << QRect(120, 1440, 1290, 375); // gives up 150 twips to the next caption
         QTest::newRow("cmdGenThumbs") << "cmdGenThumbs"
-                                      << "Generate Missing Thumbs" << QRect(1650, 1440, 2220, 375);
+                                      << "Generate Missing Thumbs" << QRect(1500, 1440, 2370, 375);
         QTest::newRow("cmdOrient") << "cmdOrient"
                                    << "Update orientations.js" << QRect(3990, 1440, 2220, 375);
         QTest::newRow("cmdFiles") << "cmdFiles"

@@ -1,19 +1,23 @@
-// The browser window on a 1280 x 800 screen at the interface scale the run is given
-// (QT_SCALE_FACTOR): it opens inside the screen's available area, and at that size and at its
-// minimum no two controls overlap, each control lies inside its window, and each caption fits
-// its control. One pixel below its minimum it has a fault: the minimum is the smallest that works.
+// Both windows on a 1280 x 800 screen at the interface scale the run is given
+// (QT_SCALE_FACTOR): each opens inside the screen's available area, and at that size and at
+// its minimum no two controls overlap (those a step shows among them), each control lies inside
+// its window, and each caption fits its control. One pixel below its minimum a window has a
+// fault: the minimum is the smallest size that works.
 
 #include "support/Modal.h"
 #include "support/TestHome.h"
 
+#include "app/frmMain.h"
 #include "folder_browser/frmDlg.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QtTest>
 
@@ -104,9 +108,42 @@ QStringList CutCaptions(QWidget& window)
     return faults;
 }
 
+// True when one of the two outermost pixels where an edge of image crosses the middle of the
+// other axis is darker than the window's colour: the frame's line, not the window or the base.
+bool EdgeShowsLine(const QImage& image, bool rightEdge, const QColor& window)
+{
+    for (int inset = 1; inset <= 2; ++inset) {
+        const QPoint at = rightEdge ? QPoint(image.width() - inset, image.height() / 2)
+                                    : QPoint(image.width() / 3, image.height() - inset);
+        if (image.pixelColor(at).lightness() < window.lightness())
+            return true;
+    }
+    return false;
+}
+
+// At a fractional scale a list's contents can round over the right or bottom line of its frame.
+// An edge a scroll bar runs along is left out: the bar is Qt's, and covers the line there.
+QStringList HiddenFrameLines(QWidget& window)
+{
+    QStringList faults;
+    for (QWidget* control : Controls(window)) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(control);
+        if (!area || area->frameWidth() == 0 || !area->isVisible())
+            continue;
+        const QImage image = area->grab().toImage();
+        const QColor background = area->palette().color(QPalette::Window);
+        const bool rightOpen = !area->verticalScrollBar()->isVisible();
+        const bool bottomOpen = !area->horizontalScrollBar()->isVisible();
+        if ((rightOpen && !EdgeShowsLine(image, true, background)) ||
+            (bottomOpen && !EdgeShowsLine(image, false, background)))
+            faults << area->objectName() + " hides a line of its frame";
+    }
+    return faults;
+}
+
 QStringList LayoutFaults(QWidget& window)
 {
-    return ClippedControls(window) + OverlappingControls(window) + CutCaptions(window);
+    return ClippedControls(window) + OverlappingControls(window) + CutCaptions(window) + HiddenFrameLines(window);
 }
 
 void ResizeTo(QWidget& window, QSize size)
@@ -155,6 +192,14 @@ private slots:
         const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
         QVERIFY2((available - expected).width() <= 1 && (available - expected).height() <= 1,
                  qPrintable(QStringLiteral("available %1 x %2").arg(available.width()).arg(available.height())));
+    }
+
+    void mainWindowFits()
+    {
+        frmMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        CheckFits(window);
     }
 
     void browserFits()
