@@ -146,9 +146,12 @@ void frmMain::closeEvent(QCloseEvent* event)
                              QStringLiteral("Quillfen"), MessageBox::Icon::Question,
                              MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
             return;
-        m_closeAfterStep = true;
-        cmdStop_Click();
-        return;
+        if (m_stepThread) {
+            m_closeAfterStep = true;
+            cmdStop_Click();
+            return;
+        }
+        event->accept(); // the step ended while the question was open
     }
     Form_Unload();
     QMainWindow::closeEvent(event);

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -364,6 +365,25 @@ private slots:
     }
 
     // Enter in the folder box scans what it holds, read as the user meant it.
+    // A step that ends while the question is open leaves Yes to close the window at once.
+    void closeQuestionOutlivingTheStepStillCloses()
+    {
+        QTemporaryDir dir;
+        MakePhotos(dir, 40);
+        frmMain window;
+        window.show();
+        Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+        QTest::mouseClick(Control<QPushButton>(window, "cmdRunAll"), Qt::LeftButton);
+        WhenModalOpens(
+            [&](QDialog& question) {
+                QTRY_VERIFY_WITH_TIMEOUT(!window.StepRunning(), 30000);
+                question.done(QMessageBox::Yes);
+            },
+            40000);
+        QVERIFY(window.close());
+        QVERIFY(!window.isVisible());
+    }
+
     void enterInFolderBoxScans()
     {
         QDir().mkpath(m_home->Path("enter-site"));
