@@ -2,6 +2,7 @@
 
 #include "cli/CliView.h"
 #include "cli/SignalStop.h"
+#include "cli/SiteWatcher.h"
 #include "site/SiteRules.h"
 #include "site/SiteUpdater.h"
 
@@ -92,7 +93,10 @@ int main(int argc, char** argv)
                                  QStringLiteral("Also write web/<photo>.jpg fitting SIZE x SIZE (1 to 10000), upright, "
                                                 "for the slideshow."),
                                  QStringLiteral("SIZE"));
-    parser.addOptions({width, height, refresh, dryRun, jobs, hidpi, web});
+    const QCommandLineOption watch(QStringLiteral("watch"),
+                                   QStringLiteral("Run the steps, then again a second after each change of the "
+                                                  "folder's photos settles, until SIGINT or SIGTERM."));
+    parser.addOptions({width, height, refresh, dryRun, jobs, hidpi, web, watch});
     parser.addPositionalArgument(QStringLiteral("SITE_FOLDER"), QStringLiteral("The folder that holds the site."));
     parser.addPositionalArgument(QStringLiteral("STEP"),
                                  QStringLiteral("scan, thumbs, orientations, files, all or prune (default: all)."),
@@ -134,11 +138,17 @@ int main(int argc, char** argv)
     updater.SetWebSide(*webSide);
     updater.SetWorkerCount(workers);
     SignalStop signalStop(updater);
-    for (const QString& step : steps) {
-        if (updater.StopBefore(StepCaption(step)))
-            break;
-        RunStep(updater, step, parser.isSet(dryRun));
-    }
+    auto runSteps = [&] {
+        for (const QString& step : steps) {
+            if (updater.StopBefore(StepCaption(step)))
+                break;
+            RunStep(updater, step, parser.isSet(dryRun));
+        }
+    };
+    if (parser.isSet(watch))
+        SiteWatcher(updater, view, SiteUpdater::ResolveFolderText(folder), runSteps).Run();
+    else
+        runSteps();
     // After a clean stop, the status a shell expects of a program ended by that signal.
     if (signalStop.Signal() != 0)
         return 128 + signalStop.Signal();

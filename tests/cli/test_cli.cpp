@@ -211,6 +211,43 @@ private slots:
                      failing.out.contains("\n  FAILED to write thumb for new.jpg: Permission denied\n"),
                  failing.out.constData());
     }
+
+    // --watch runs again after an added, an edited and a deleted photo, never after its own
+    // writes, and ends cleanly on SIGTERM. The settle is shortened for the test.
+    void watchFollowsAddedEditedAndDeletedPhotos()
+    {
+        QTemporaryDir dir;
+        WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(300, 300));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUILLFEN_WATCH_SETTLE_MS", "200");
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(QUILLFEN_CLI), {"--watch", "--refresh", dir.path()});
+        QByteArray out;
+        auto runsDone = [&] {
+            out += process.readAllStandardOutput();
+            return out.count("----- Run All complete -----");
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 1, 20000);
+        WriteBytes(dir.filePath("b.jpg"), Fixtures::Photo(300, 300));
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 2, 20000);
+        QCOMPARE(QImage(dir.filePath("thumbs/_thumb_b.jpg")).size(), QSize(200, 200));
+        QFile photo(dir.filePath("a.jpg")); // edited in place: no folder entry changes
+        QVERIFY(photo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        photo.write(Fixtures::Photo(400, 100));
+        photo.close();
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 3, 20000);
+        QCOMPARE(QImage(dir.filePath("thumbs/_thumb_a.jpg")).size(), QSize(200, 50));
+        QFile::remove(dir.filePath("b.jpg"));
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 4, 20000);
+        QVERIFY(!ReadBytes(dir.filePath("index.html")).contains("\"b.jpg\""));
+        QTest::qWait(1000); // our own writes of that run start none
+        QCOMPARE(runsDone(), 4);
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 128 + SIGTERM);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCli)
