@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,25 @@ struct Failure {
     QString Text;
     QString Describe() const { return Text.isEmpty() ? ErrorText(Error) : Text; }
 };
+
+// The target's folder, open for the write. While a write runs it holds a shared lock on the
+// folder, so a cleaner that gets the exclusive lock knows every temporary file there is a dead
+// write's. A folder we may not read is opened without a lock.
+int OpenFolderForWrite(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
+    return fd;
+}
+
+// True when no write of any process is under way in the folder open at fd.
+bool NoWriteUnderWay(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
 
 // Follows symlinks, dangling ones too, to the path the content belongs at.
 QByteArray FollowLinks(QByteArray path)
@@ -222,7 +242,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     Target target;
     std::optional<Failure> failure = ResolveTarget(path, &target);
     target.Sync = flush;
-    const int folderFd = failure ? -1 : ::open(target.Folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = failure ? -1 : OpenFolderForWrite(target.Folder);
     if (!failure && folderFd < 0)
         failure = Failure{errno, {}};
     if (!failure && !WriteThroughUnnamed(folderFd, bytes, target, keptNote, &failure))
@@ -239,12 +259,14 @@ void RemoveStaleTemporaryFiles(const QString& folder)
     DIR* dir = ::opendir(EncodePath(folder).constData());
     if (!dir)
         return;
+    // With no write under way, every temporary file is a killed write's, whatever its age.
+    const bool allStale = NoWriteUnderWay(::dirfd(dir));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     while (const dirent* entry = ::readdir(dir)) {
         struct stat st {};
         if (IsTemporaryName(QByteArray(entry->d_name)) &&
             ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            now - st.st_mtim.tv_sec > StaleSeconds)
+            (allStale || now - st.st_mtim.tv_sec > StaleSeconds))
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
     ::closedir(dir);

@@ -83,8 +83,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 /// Flushes everything written to the file system that holds path (syncfs); false (and why) on failure.
 bool SyncFileSystem(const QString& path, QString* errorText = nullptr);
 
-/// Removes from folder the temporary files of writes that were interrupted, once they are
-/// more than a minute old (so a write in progress elsewhere keeps its file).
+/// Removes from folder the temporary files of writes that were interrupted: all of them when
+/// no write is under way there, else those more than a minute old (a write elsewhere keeps its file).
 void RemoveStaleTemporaryFiles(const QString& folder);
 
 /// For tests: false makes the writer use a short named temporary file, as it does where the

@@ -1,7 +1,8 @@
 // quillfen-cli killed at random points of Run All, run after run on the same site: after
 // every SIGKILL each file of the site is its old bytes or its finished new bytes (a seeded
-// page may still be its template), nothing else is in the site, and a run after the kills
-// finishes the site exactly as an uninterrupted run does.
+// page may still be its template), nothing else is in the site (but a finished replacement
+// caught between its naming and its rename), and a run after the kills finishes the site
+// exactly as an uninterrupted run does, leftovers removed.
 
 #include "support/Files.h"
 #include "support/Photos.h"
@@ -75,8 +76,20 @@ QProcess* StartAll(const QString& folder)
     return process;
 }
 
+// A replacement killed between naming its finished file and renaming it over the old one:
+// a short temporary name beside the target, holding finished bytes. The next run removes it.
+bool IsFinishedReplacement(const QString& path, const QByteArray& bytes, const Snapshot& finished)
+{
+    const QString name = QFileInfo(path).fileName(), folder = QFileInfo(path).path();
+    if (!(name.startsWith(".quillfen-") && name.size() == 16))
+        return false;
+    return std::any_of(finished.begin(), finished.end(), [&](const auto& file) {
+        return QFileInfo(file.first).path() == folder && file.second == bytes;
+    });
+}
+
 // Every entry is an old file unchanged or a finished new one; lists what is neither.
-QStringList Strays(const Snapshot& now, const QList<const Snapshot*>& allowed)
+QStringList Strays(const Snapshot& now, const QList<const Snapshot*>& allowed, const Snapshot& finished)
 {
     QStringList strays;
     for (const auto& [path, bytes] : now) {
@@ -84,7 +97,7 @@ QStringList Strays(const Snapshot& now, const QList<const Snapshot*>& allowed)
             const auto found = state->find(path);
             return found != state->end() && found->second == bytes;
         });
-        if (!known)
+        if (!known && !IsFinishedReplacement(path, bytes, finished))
             strays << path;
     }
     return strays;
@@ -131,7 +144,7 @@ private slots:
             landed += run->state() == QProcess::Running ? 1 : 0;
             ::kill(pid_t(run->processId()), SIGKILL);
             run->waitForFinished(10000);
-            const QStringList strays = Strays(Take(site), {&old, &finished, &seeded});
+            const QStringList strays = Strays(Take(site), {&old, &finished, &seeded}, finished);
             QVERIFY2(strays.isEmpty(), qPrintable(QStringLiteral("kill %1: %2").arg(kill).arg(strays.join(", "))));
         }
         qInfo("%d of %d kills landed while the run was working, on %d sites", landed, Kills, sites);

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -468,13 +469,13 @@ private slots:
         QCOMPARE(why, fso::ErrorText(EISDIR));
     }
 
-    void temporaryFilesAreShortUnnamedOrRemovedOnceStale_data()
+    void temporaryFilesAreShortUnnamedOrRemovedOnceDead_data()
     {
         QTest::addColumn<bool>("unnamed");
         QTest::newRow("unnamed") << true;
         QTest::newRow("named") << false;
     }
-    void temporaryFilesAreShortUnnamedOrRemovedOnceStale()
+    void temporaryFilesAreShortUnnamedOrRemovedOnceDead()
     {
         QFETCH(bool, unnamed);
         fso::UseUnnamedTemporaryFiles(unnamed);
@@ -495,9 +496,17 @@ private slots:
         const timespec old[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
         for (const QByteArray& name : stale + QList<QByteArray>{"photo.jpg", ".quillfen-toolong"})
             QVERIFY(::utimensat(AT_FDCWD, Native(dir.filePath(name)).constData(), old, 0) == 0);
+        // A write under way holds the folder's shared lock: only the stale files go.
+        const int writer = ::open(Native(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(writer >= 0 && ::flock(writer, LOCK_SH) == 0);
         fso::RemoveStaleTemporaryFiles(dir.path());
+        ::close(writer);
         QList<QByteArray> expected = kept;
         std::sort(expected.begin(), expected.end());
+        QCOMPARE(RawEntries(dir.path()), expected);
+        // With no write under way, every leftover goes, however fresh.
+        fso::RemoveStaleTemporaryFiles(dir.path());
+        expected.removeOne(".quillfen-fresh1");
         QCOMPARE(RawEntries(dir.path()), expected);
         fso::UseUnnamedTemporaryFiles(true);
     }
