@@ -47,7 +47,18 @@ done
 # The window's icon, with no icon theme to find it in: only the installed file can give it.
 # Qt publishes a window's icon as _NET_WM_ICON, and only when it has one.
 export XDG_DATA_DIRS="$scratch/no-data" XDG_DATA_HOME="$scratch/no-data"
-icon_shown=$(xvfb-run -a bash -c '
+# Xvfb keeps its lock and socket in /tmp and its compiled keymap in /var/lib/xkb, whatever it
+# is told; as root, give it private empty ones so the test leaves nothing there (unless the
+# scratch install itself lies in /tmp, which that would hide).
+isolated() {
+  if [ "$(id -u)" = 0 ] && [ "${scratch#/tmp/}" = "$scratch" ] && unshare --mount true 2>/dev/null; then
+    unshare --mount --propagation private bash -c \
+      'mount -t tmpfs tmpfs /tmp && mkdir -p /var/lib/xkb && mount -t tmpfs tmpfs /var/lib/xkb && exec "$@"' _ "$@"
+  else
+    "$@"
+  fi
+}
+icon_shown=$(isolated xvfb-run -a bash -c '
   "$1" & program=$!
   for _ in $(seq 50); do
     xprop -name Quillfen _NET_WM_ICON 2>/dev/null | grep -q "Icon (" && { echo yes; break; }
