@@ -349,7 +349,11 @@ void frmMain::resizeEvent(QResizeEvent* event)
     const QSize change = size() - DesignedWindowSize();
     const int width = Twips::ToPixels(8400) + change.width();
     m_ui->lstFiles->resize(width, m_ui->lstFiles->height());
-    m_ui->txtLog->resize(width, std::max(MinimumLogHeight(), Twips::ToPixels(2415) + change.height()));
+    const int height = Twips::ToPixels(2415) + change.height();
+    const QPoint logAt = m_ui->txtLog->mapTo(this, QPoint(0, 0));
+    const qreal ratio = devicePixelRatioF();
+    m_ui->txtLog->resize(WindowFit::LineClearLength(logAt.x(), width, ratio),
+                         std::max(MinimumLogHeight(), WindowFit::LineClearLength(logAt.y(), height, ratio)));
 }
 
 QString frmMain::FolderText() const

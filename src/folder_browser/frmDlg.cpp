@@ -288,6 +288,8 @@ void frmDlg::Form_Resize()
     SetLeft(ui.Frame3, W - FromPixels(ui.Frame3->width()) - 200);
     SetHeight(ui.Dir1, H - FromPixels(ui.Frame1->height()) - 1200);
     SetWidth(ui.Dir1, W - FromPixels(ui.Dir1->x()) - 350);
+    ui.Dir1->resize(WindowFit::LineClearLength(ui.Dir1->x(), ui.Dir1->width(), m_window->devicePixelRatioF()),
+                    ui.Dir1->height());
     SetWidth(ui.Text1, FromPixels(ui.Dir1->width()));
     SetWidth(ui.Drive1, W - FromPixels(ui.Dir1->x()) - FromPixels(ui.Frame3->width()) - 400);
 }

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cmath>
+
 namespace WindowFit {
 
 QSize FittedClientSize(QSize designed, QSize minimum, QSize available, QSize frame)
@@ -26,6 +28,16 @@ void KeepFrameLines(QAbstractScrollArea* area)
     area->setBackgroundRole(QPalette::Base);
     area->setAutoFillBackground(true);
     area->viewport()->setAutoFillBackground(false);
+}
+
+int LineClearLength(int start, int length, qreal ratio)
+{
+    for (int shorter = length; shorter > length - 4; --shorter) {
+        const qreal innerEdge = (start + shorter - 1) * ratio;
+        if (innerEdge - std::floor(innerEdge) < 0.5)
+            return shorter;
+    }
+    return length;
 }
 
 } // namespace WindowFit

@@ -21,7 +21,12 @@ void FitToScreen(QWidget* window, QSize designed, QSize minimum);
 
 /// At a fractional scale a scroll area's contents can round over the right or bottom line of
 /// its frame; the area paints its base under the frame instead, so the lines beside the
-/// contents show (a scroll bar still covers the line beside it).
+/// contents show (LineClearLength keeps a scroll bar off the line beside it).
 void KeepFrameLines(QAbstractScrollArea* area);
+
+/// The longest length, not above length, for a framed control starting at start (in its
+/// window) whose far frame line shows at the window's device pixel ratio: a scroll bar
+/// ending on a half device pixel rounds over that line.
+int LineClearLength(int start, int length, qreal ratio);
 
 } // namespace WindowFit

@@ -108,34 +108,34 @@ QStringList CutCaptions(QWidget& window)
     return faults;
 }
 
-// True when one of the two outermost pixels where an edge of image crosses the middle of the
-// other axis is darker than the window's colour: the frame's line, not the window or the base.
-bool EdgeShowsLine(const QImage& image, bool rightEdge, const QColor& window)
+// True when one of the two device pixels just inside end (a control's far edge, in the
+// window's logical pixels), across x or across y, is darker than the window's colour: the
+// frame's line shows there, not the window or the base.
+bool EdgeShowsLine(const QImage& shot, QPoint end, bool acrossX, const QColor& window)
 {
-    for (int inset = 1; inset <= 2; ++inset) {
-        const QPoint at = rightEdge ? QPoint(image.width() - inset, image.height() / 2)
-                                    : QPoint(image.width() / 3, image.height() - inset);
-        if (image.pixelColor(at).lightness() < window.lightness())
+    const qreal ratio = shot.devicePixelRatio();
+    const QPoint device(qFloor(end.x() * ratio), qFloor(end.y() * ratio));
+    for (int inset = 1; inset <= 2; ++inset)
+        if (shot.pixelColor(device - (acrossX ? QPoint(inset, 0) : QPoint(0, inset))).lightness() < window.lightness())
             return true;
-    }
     return false;
 }
 
-// At a fractional scale a list's contents can round over the right or bottom line of its frame.
-// An edge a scroll bar runs along is left out: the bar is Qt's, and covers the line there.
+// At a fractional scale a list's contents or scroll bar can round over the right or bottom
+// line of its frame. The window is painted whole, as on the screen, and each edge looked at.
 QStringList HiddenFrameLines(QWidget& window)
 {
     QStringList faults;
+    const QImage shot = window.grab().toImage();
+    const QColor background = window.palette().color(QPalette::Window);
     for (QWidget* control : Controls(window)) {
         auto* area = qobject_cast<QAbstractScrollArea*>(control);
         if (!area || area->frameWidth() == 0 || !area->isVisible())
             continue;
-        const QImage image = area->grab().toImage();
-        const QColor background = area->palette().color(QPalette::Window);
-        const bool rightOpen = !area->verticalScrollBar()->isVisible();
-        const bool bottomOpen = !area->horizontalScrollBar()->isVisible();
-        if ((rightOpen && !EdgeShowsLine(image, true, background)) ||
-            (bottomOpen && !EdgeShowsLine(image, false, background)))
+        const QRect rect = RectIn(&window, area);
+        const QPoint right(rect.x() + rect.width(), rect.center().y());
+        const QPoint bottom(rect.x() + rect.width() / 3, rect.y() + rect.height());
+        if (!EdgeShowsLine(shot, right, true, background) || !EdgeShowsLine(shot, bottom, false, background))
             faults << area->objectName() + " hides a line of its frame";
     }
     return faults;
