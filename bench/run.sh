@@ -60,7 +60,7 @@ median() {
 
 # Before every run: no thumbnails in the site, an empty folder for the peers' output.
 fresh() {
-  rm -rf "$site/thumbs" "$out"
+  rm -rf "$site/thumbs" "$site/web" "$out"
   mkdir -p "$out"
 }
 
@@ -128,6 +128,12 @@ measure="${#files[@]} JPEGs 4000x3000, all cores"
 per_core "$floor" jpeg && compare "$measure" "floor, one process per core" "<= 1.20" "$all_cpus"
 peer=("${vips[@]}" "${files[@]}") && compare "$measure" "vipsthumbnail, one process" "<= 0.10" "$all_cpus"
 per_core env VIPS_CONCURRENCY=1 "${vips[@]}" && compare "$measure" "vipsthumbnail, one process per core" "<= 0.6" "$all_cpus"
+
+# The options' cost over the plain thumbnail step: the same decode feeds the extra outputs.
+plain=("$cli" "$site" thumbs)
+peer=("${plain[@]}")
+ours=("$cli" --hidpi "$site" thumbs) && compare "$measure, --hidpi" "the plain thumbnail step" "<= 1.15" "$all_cpus"
+ours=("$cli" --web 2048 "$site" thumbs) && compare "$measure, --web 2048" "the plain thumbnail step" "<= 3" "$all_cpus"
 
 use_site pngs
 ours=("$cli" "$site" thumbs)

@@ -10,6 +10,7 @@
 #include "site/SiteRules.h"
 #include "ui_frmMain.h"
 #include "util/fso.h"
+#include <QActionGroup>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -66,9 +67,39 @@ void frmMain::CreateSiteMenu()
     m_refreshAction->setToolTip(QStringLiteral("Generate Missing Thumbs also remakes a thumbnail older than its "
                                                "photo or of another size than the box gives"));
     connect(m_refreshAction, &QAction::toggled, this, [this](bool on) { m_updater.SetRefresh(on); });
+    m_sharpAction = site->addAction(QStringLiteral("&Sharp Thumbnails for Dense Screens (2x)"));
+    m_sharpAction->setCheckable(true);
+    m_sharpAction->setToolTip(QStringLiteral("Generate Missing Thumbs also writes each thumbnail at twice the box"));
+    connect(m_sharpAction, &QAction::toggled, this, [this](bool on) { m_updater.SetSharpThumbs(on); });
+    CreateWebCopyMenu(site->addMenu(QStringLiteral("&Web Copies for the Slideshow")));
     site->addSeparator();
     connect(site->addAction(QStringLiteral("Remove &Thumbnails Without a Photo...")), &QAction::triggered, this,
             &frmMain::mnuPrune_Click);
+}
+
+void frmMain::CreateWebCopyMenu(QMenu* menu)
+{
+    auto* sizes = new QActionGroup(menu);
+    for (const int side : {0, 1024, 1600, 2048, 3072, 4096}) {
+        QAction* action = menu->addAction(side == 0 ? QStringLiteral("&None") : QStringLiteral("%1 px").arg(side));
+        action->setCheckable(true);
+        action->setData(side);
+        action->setChecked(side == 0);
+        sizes->addAction(action);
+        connect(action, &QAction::toggled, this, [this, side](bool on) {
+            if (on)
+                m_updater.SetWebSide(side);
+        });
+        m_webActions << action;
+    }
+}
+
+int frmMain::WebSide() const
+{
+    for (const QAction* action : m_webActions)
+        if (action->isChecked())
+            return action->data().toInt();
+    return 0;
 }
 
 QSize frmMain::DesignedWindowSize() const
@@ -124,6 +155,11 @@ void frmMain::LoadSettings()
     m_ui->txtW->setText(setting(ThumbWidthKey, m_ui->txtW->text()));
     m_ui->txtH->setText(setting(ThumbHeightKey, m_ui->txtH->text()));
     m_refreshAction->setChecked(setting(RefreshKey, QStringLiteral("0")) == u"1");
+    m_sharpAction->setChecked(setting(SharpThumbsKey, QStringLiteral("0")) == u"1");
+    const QString webSide = setting(WebSideKey, QStringLiteral("0"));
+    for (QAction* action : m_webActions)
+        if (action->data().toString() == webSide)
+            action->setChecked(true);
 }
 
 void frmMain::SaveSettings() const
@@ -134,6 +170,9 @@ void frmMain::SaveSettings() const
     SettingsStore::SaveSetting(MainApplication, MainSection, ThumbHeightKey, m_ui->txtH->text());
     SettingsStore::SaveSetting(MainApplication, MainSection, RefreshKey,
                                m_refreshAction->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    SettingsStore::SaveSetting(MainApplication, MainSection, SharpThumbsKey,
+                               m_sharpAction->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    SettingsStore::SaveSetting(MainApplication, MainSection, WebSideKey, QString::number(WebSide()));
 }
 
 void frmMain::closeEvent(QCloseEvent* event)

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QList>
 #include <QMainWindow>
+#include <QMenu>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -74,6 +75,10 @@ private:
     void Form_Unload();
     /// The Site menu: the refresh option (kept in the settings) and prune.
     void CreateSiteMenu();
+    /// The web copy sizes of the Site menu, one checked at a time.
+    void CreateWebCopyMenu(QMenu* menu);
+    /// The web copy side the menu has checked; 0 for none.
+    int WebSide() const;
     /// Reads and keeps the site folder, the thumbnail box and the refresh option.
     void LoadSettings();
     void SaveSettings() const;
@@ -104,4 +109,6 @@ private:
     bool m_closeAfterStep = false;
     std::unique_ptr<CCmnDlg> m_commonDialogs; // made on the first press of "..."
     QAction* m_refreshAction = nullptr;
+    QAction* m_sharpAction = nullptr;
+    QList<QAction*> m_webActions; // None, then the web copy sizes; their data is the side
 };

@@ -14,12 +14,14 @@ inline const QString Section = QStringLiteral("frmDlg");
 inline const QString LastDirKey = QStringLiteral("lastDir");
 inline const QString RecentsKey = QStringLiteral("Recents");
 
-// The main window's site folder, thumbnail box and refresh option.
+// The main window's site folder, thumbnail box, and refresh, 2x thumbnail and web copy options.
 inline const QString MainApplication = QStringLiteral("Quillfen");
 inline const QString MainSection = QStringLiteral("frmMain");
 inline const QString FolderKey = QStringLiteral("Folder");
 inline const QString ThumbWidthKey = QStringLiteral("ThumbW");
 inline const QString ThumbHeightKey = QStringLiteral("ThumbH");
 inline const QString RefreshKey = QStringLiteral("RefreshThumbs");
+inline const QString SharpThumbsKey = QStringLiteral("SharpThumbs");
+inline const QString WebSideKey = QStringLiteral("WebSide");
 
 } // namespace SettingsNames

@@ -36,12 +36,23 @@
 #include <sys/resource.h>
 
 namespace {
+QAction* FindAction(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+        if (QAction* inside = action->menu() ? FindAction(action->menu(), text) : nullptr)
+            return inside;
+    }
+    return nullptr;
+}
+
+// A command of the menu bar, in a submenu too.
 QAction* MenuAction(frmMain& window, const QString& text)
 {
     for (QAction* menu : window.menuBar()->actions())
-        for (QAction* action : menu->menu()->actions())
-            if (action->text() == text)
-                return action;
+        if (QAction* action = FindAction(menu->menu(), text))
+            return action;
     qFatal("no menu command %s", qPrintable(text));
 }
 
@@ -431,6 +442,28 @@ private slots:
         MenuAction(window, "&Remake Outdated Thumbnails")->setChecked(true);
         RunStep(window, "cmdGenThumbs");
         QCOMPARE(QImage(dir.filePath("thumbs/_thumb_a.jpg")).width(), 100);
+    }
+
+    // The 2x thumbnail and web copy options reach the thumbnail step and come back at the next start.
+    void sharpAndWebOptionsReachTheStepAndAreKept()
+    {
+        QTemporaryDir dir;
+        WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(3000, 1500));
+        {
+            frmMain window;
+            Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+            MenuAction(window, "&Sharp Thumbnails for Dense Screens (2x)")->setChecked(true);
+            MenuAction(window, "1024 px")->setChecked(true);
+            RunStep(window, "cmdGenThumbs");
+            QCOMPARE(QImage(dir.filePath("thumbs/_thumb_a@2x.jpg")).size(), QSize(400, 200));
+            QCOMPARE(QImage(dir.filePath("web/a.jpg.jpg")).size(), QSize(1024, 512));
+            window.close();
+        }
+        frmMain window;
+        QVERIFY(MenuAction(window, "&Sharp Thumbnails for Dense Screens (2x)")->isChecked());
+        QVERIFY(MenuAction(window, "1024 px")->isChecked());
+        QVERIFY(!MenuAction(window, "&None")->isChecked());
+        QVERIFY(QFile::remove(SettingsStore::SettingsFilePath(SettingsNames::MainApplication)));
     }
 
     // Prune shows what it found and removes it only after Yes.
