@@ -13,6 +13,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -36,6 +37,44 @@ std::int16_t OrientationFromDatum(const Exiv2::Exifdatum& datum)
     return v >= 1 && v <= 8 ? v : Upright;
 }
 
+unsigned ReadTiff(const unsigned char* at, int bytes, bool bigEndian)
+{
+    unsigned value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= unsigned(at[i]) << (8 * (bigEndian ? bytes - 1 - i : i));
+    return value;
+}
+
+// A camera JPEG's common case read directly, as exiv2 would read it: a whole first IFD in a
+// TIFF block of either byte order, holding one Orientation entry of one SHORT. Anything else
+// (no such entry layout, a second Orientation entry) is left to exiv2.
+std::optional<std::int16_t> PlainJpegOrientation(const QByteArray& head)
+{
+    constexpr int TiffStart = 12; // FF D8, FF E1, length, "Exif\0\0"
+    const auto* tiff = reinterpret_cast<const unsigned char*>(head.constData()) + TiffStart;
+    const qsizetype size = head.size() - TiffStart - 2; // the head ends in FF D9
+    if (size < 8 || !(tiff[0] == tiff[1] && (tiff[0] == 'I' || tiff[0] == 'M')))
+        return std::nullopt;
+    const bool big = tiff[0] == 'M';
+    const qsizetype ifd = ReadTiff(tiff + 4, 4, big);
+    if (ReadTiff(tiff + 2, 2, big) != 42 || ifd < 8 || ifd + 2 > size)
+        return std::nullopt;
+    const qsizetype entries = ReadTiff(tiff + ifd, 2, big);
+    if (entries == 0 || ifd + 2 + 12 * entries + 4 > size)
+        return std::nullopt;
+    std::optional<std::int16_t> found;
+    for (qsizetype i = 0; i < entries; ++i) {
+        const unsigned char* entry = tiff + ifd + 2 + 12 * i;
+        if (ReadTiff(entry, 2, big) != 0x0112)
+            continue;
+        if (found || ReadTiff(entry + 2, 2, big) != 3 || ReadTiff(entry + 4, 4, big) != 1)
+            return std::nullopt;
+        const auto value = std::int16_t(ReadTiff(entry + 8, 2, big));
+        found = value >= 1 && value <= 8 ? value : Upright;
+    }
+    return found;
+}
+
 Exiv2::Image::AutoPtr OpenImage(const QByteArray& head, ImageFormat format)
 {
     Exiv2::BasicIo::AutoPtr io(
@@ -45,8 +84,9 @@ Exiv2::Image::AutoPtr OpenImage(const QByteArray& head, ImageFormat format)
     return Exiv2::Image::AutoPtr(new Exiv2::PngImage(io, false));
 }
 
-// The orientation in the file read from its current position.
-std::int16_t OrientationFromDevice(QIODevice& file)
+// The orientation in the file read from its current position; quick reads the common case
+// without exiv2.
+std::int16_t OrientationFromDevice(QIODevice& file, bool quick = true)
 {
     const QByteArray signature = file.peek(8);
     const ImageFormat format =
@@ -54,6 +94,9 @@ std::int16_t OrientationFromDevice(QIODevice& file)
     const QByteArray head = MetadataHead::Read(file, format);
     if (head.isEmpty())
         return Upright;
+    if (quick && format == ImageFormat::Jpeg)
+        if (const auto plain = PlainJpegOrientation(head))
+            return *plain;
     try {
         Exiv2::Image::AutoPtr image = OpenImage(head, format);
         image->readMetadata();
@@ -90,12 +133,24 @@ std::int16_t OrientationFromFile(const QString& path)
     return OrientationFromDevice(file);
 }
 
-std::int16_t OrientationFromBytes(const unsigned char* bytes, std::size_t size)
+namespace {
+std::int16_t OrientationFromMemory(const unsigned char* bytes, std::size_t size, bool quick)
 {
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(size));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    return OrientationFromDevice(buffer);
+    return OrientationFromDevice(buffer, quick);
+}
+} // namespace
+
+std::int16_t OrientationFromBytes(const unsigned char* bytes, std::size_t size)
+{
+    return OrientationFromMemory(bytes, size, true);
+}
+
+std::int16_t OrientationFromBytesByExiv2(const unsigned char* bytes, std::size_t size)
+{
+    return OrientationFromMemory(bytes, size, false);
 }
 
 } // namespace ExifReader

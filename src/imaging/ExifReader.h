@@ -18,5 +18,8 @@ void Stop();
 std::int16_t OrientationFromFile(const QString& path);
 /// The same for a file's bytes held in memory.
 std::int16_t OrientationFromBytes(const unsigned char* bytes, std::size_t size);
+/// The same through exiv2 alone, without the quick read of a plain JPEG's first IFD (for
+/// checking that the two agree).
+std::int16_t OrientationFromBytesByExiv2(const unsigned char* bytes, std::size_t size);
 
 } // namespace ExifReader

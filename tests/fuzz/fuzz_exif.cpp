@@ -11,5 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int16_t orientation = ExifReader::OrientationFromBytes(data, size);
     if (orientation < 1 || orientation > 8)
         __builtin_trap();
+    // The quick read of a plain JPEG must give exactly what exiv2 gives.
+    if (orientation != ExifReader::OrientationFromBytesByExiv2(data, size))
+        __builtin_trap();
     return 0;
 }
