@@ -248,6 +248,39 @@ private slots:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 128 + SIGTERM);
     }
+
+    // A photo still being copied (growing between looks) waits: the run comes once it is whole.
+    void watchWaitsForHalfCopiedPhoto()
+    {
+        QTemporaryDir dir;
+        WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(60, 60));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUILLFEN_WATCH_SETTLE_MS", "1000");
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(QUILLFEN_CLI), {"--watch", dir.path()});
+        QByteArray out;
+        auto runsDone = [&] {
+            out += process.readAllStandardOutput();
+            return out.count("----- Run All complete -----");
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 1, 20000);
+        const QByteArray photo = Fixtures::Photo(600, 600);
+        QFile copy(dir.filePath("b.jpg"));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        for (qsizetype at = 0; at < photo.size(); at += photo.size() / 20 + 1) {
+            copy.write(photo.mid(at, photo.size() / 20 + 1));
+            copy.flush();
+            QTest::qWait(100);
+        }
+        copy.close();
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 2, 20000);
+        QVERIFY2(!out.contains("FAILED"), out.constData());
+        QCOMPARE(QImage(dir.filePath("thumbs/_thumb_b.jpg")).size(), QSize(200, 200));
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 128 + SIGINT);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCli)
