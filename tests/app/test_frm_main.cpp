@@ -100,6 +100,17 @@ bool Drop(QWidget* target, QMimeData& data)
     QCoreApplication::sendEvent(target, &drop);
     return true;
 }
+// The stop's log line: the thumbnail step stopped after the photos it logged, or, when on a
+// busy machine the workers finished every thumbnail before the stop landed, the next step.
+void CheckStopLine(const QStringList& lines, int photos)
+{
+    if (lines.contains(QStringLiteral("%1 thumbnail(s) generated.").arg(photos)))
+        QVERIFY2(lines.last().startsWith(QStringLiteral("Stopped ")), qPrintable(lines.last()));
+    else
+        QCOMPARE(lines.last(), QStringLiteral("Stopped after %1 of %2 photos.")
+                                   .arg(lines.filter(QStringLiteral("Making thumb for: ")).size())
+                                   .arg(photos));
+}
 } // namespace
 
 class TestFrmMain : public QObject {
@@ -345,9 +356,10 @@ private slots:
         QVERIFY(!Control<QPushButton>(window, "cmdStop")->isEnabled());
         QVERIFY(ended.wait(60000));
         const QStringList lines = log->toPlainText().split('\n', Qt::SkipEmptyParts);
-        const qsizetype made = lines.filter("Making thumb for: ").size();
-        QCOMPARE(lines.last(), QStringLiteral("Stopped after %1 of 400 photos.").arg(made));
-        QCOMPARE(QDir(dir.filePath("thumbs")).entryList(QDir::Files | QDir::Hidden).size(), made);
+        // Every thumbnail on disk was logged, and nothing half-written is left.
+        QCOMPARE(QDir(dir.filePath("thumbs")).entryList(QDir::Files | QDir::Hidden).size(),
+                 lines.filter("Making thumb for: ").size());
+        CheckStopLine(lines, 400);
         QVERIFY(Control<QPushButton>(window, "cmdRunAll")->isEnabled());
     }
 
@@ -370,9 +382,7 @@ private slots:
         QVERIFY(!window.close());
         QVERIFY(ended.wait(60000));
         QVERIFY(!window.isVisible());
-        const QStringList lines = log->toPlainText().split('\n', Qt::SkipEmptyParts);
-        const qsizetype made = lines.filter("Making thumb for: ").size();
-        QCOMPARE(lines.last(), QStringLiteral("Stopped after %1 of 400 photos.").arg(made));
+        CheckStopLine(log->toPlainText().split('\n', Qt::SkipEmptyParts), 400);
     }
 
     // Enter in the folder box scans what it holds, read as the user meant it.
