@@ -100,6 +100,24 @@ bool Drop(QWidget* target, QMimeData& data)
     QCoreApplication::sendEvent(target, &drop);
     return true;
 }
+// A window running Run All over 400 photos, caught once its first thumbnails are logged.
+struct LongRun {
+    QTemporaryDir Dir;
+    frmMain Window;
+    QPlainTextEdit* Log = nullptr;
+    QSignalSpy Ended{&Window, &frmMain::StepEnded};
+
+    bool Start()
+    {
+        MakePhotos(Dir, 400);
+        Window.show();
+        Control<QLineEdit>(Window, "txtFolder")->setText(Dir.path());
+        Log = Control<QPlainTextEdit>(Window, "txtLog");
+        QTest::mouseClick(Control<QPushButton>(Window, "cmdRunAll"), Qt::LeftButton);
+        return QTest::qWaitFor([&] { return Log->toPlainText().contains("Making thumb for: p0002"); }, 30000);
+    }
+};
+
 // The stop's log line: the thumbnail step stopped after the photos it logged, or, when on a
 // busy machine the workers finished every thumbnail before the stop landed, the next step.
 void CheckStopLine(const QStringList& lines, int photos)
@@ -343,15 +361,9 @@ private slots:
 
     void stopEndsTheStepAfterThePhotosInFlight()
     {
-        QTemporaryDir dir;
-        MakePhotos(dir, 400);
-        frmMain window;
-        window.show();
-        Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
-        auto* log = Control<QPlainTextEdit>(window, "txtLog");
-        QSignalSpy ended(&window, &frmMain::StepEnded);
-        QTest::mouseClick(Control<QPushButton>(window, "cmdRunAll"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains("Making thumb for: p0002"), 30000);
+        LongRun run;
+        QVERIFY(run.Start());
+        auto& [dir, window, log, ended] = run;
         QTest::mouseClick(Control<QPushButton>(window, "cmdStop"), Qt::LeftButton);
         QVERIFY(!Control<QPushButton>(window, "cmdStop")->isEnabled());
         QVERIFY(ended.wait(60000));
@@ -365,15 +377,9 @@ private slots:
 
     void closeDuringAStepAsksThenStops()
     {
-        QTemporaryDir dir;
-        MakePhotos(dir, 400);
-        frmMain window;
-        window.show();
-        Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
-        auto* log = Control<QPlainTextEdit>(window, "txtLog");
-        QSignalSpy ended(&window, &frmMain::StepEnded);
-        QTest::mouseClick(Control<QPushButton>(window, "cmdRunAll"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains("Making thumb for: p0002"), 30000);
+        LongRun run;
+        QVERIFY(run.Start());
+        auto& [dir, window, log, ended] = run;
         MessageBox::SetNextAnswer(MessageBox::Answer::No);
         QVERIFY(!window.close());
         QCOMPARE(MessageBox::TakeLastRequest()->Text, QString("A step is still running. Stop it and close Quillfen?"));
@@ -385,7 +391,6 @@ private slots:
         CheckStopLine(log->toPlainText().split('\n', Qt::SkipEmptyParts), 400);
     }
 
-    // Enter in the folder box scans what it holds, read as the user meant it.
     // A step that ends while the question is open leaves Yes to close the window at once.
     void closeQuestionOutlivingTheStepStillCloses()
     {
