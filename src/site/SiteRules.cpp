@@ -102,7 +102,8 @@ QStringList ThumbNames(const QStringList& photos, const QHash<QString, QString>&
     QSet<QString> taken;
     for (qsizetype i = 0; i < photos.size(); ++i) {
         const QString name = kept.value(photos[i]);
-        if (!name.isEmpty() && IsOwnThumbName(photos[i], name) && !taken.contains(name) && !taken.contains(SharpThumbName(name))) {
+        if (!name.isEmpty() && IsOwnThumbName(photos[i], name) && !taken.contains(name) &&
+            !taken.contains(SharpThumbName(name))) {
             names[i] = name;
             taken.insert(name);
             taken.insert(SharpThumbName(name));
