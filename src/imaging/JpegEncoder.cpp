@@ -15,8 +15,8 @@ bool ParametersValid(const JpegCoreProperties& p)
            p.JPGWidth == p.DIBWidth && p.JPGHeight == std::abs(p.DIBHeight) && p.jquality >= 1 && p.jquality <= 100 &&
            !p.JPGFile.isEmpty();
 }
-// The profile as the ICC specification stores it in a JPEG: "ICC_PROFILE\0", the 1-based
-// chunk number and the chunk count, then up to 65,519 bytes a marker.
+// The profile in APP2 markers, the way JPEG files carry ICC profiles: "ICC_PROFILE\0", the
+// 1-based chunk number and the chunk count, then up to 65,519 bytes a marker.
 QByteArray IccMarkers(const QByteArray& profile)
 {
     constexpr qsizetype ChunkBytes = 65535 - 2 - 14;

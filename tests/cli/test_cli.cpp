@@ -32,6 +32,21 @@ Run RunCli(const QStringList& arguments, bool asNobody = false)
             process.readAllStandardError()};
 }
 
+// Starts quillfen-cli --watch with a settle time shortened for the test.
+void StartWatch(QProcess& process, const char* settleMs, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QUILLFEN_WATCH_SETTLE_MS", settleMs);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUILLFEN_CLI), QStringList{"--watch"} + arguments);
+}
+
+// How many Run Alls the watching process has completed so far; out gathers its output.
+int RunsDone(QProcess& process, QByteArray& out)
+{
+    out += process.readAllStandardOutput();
+    return int(out.count("----- Run All complete -----"));
+}
 } // namespace
 
 class TestCli : public QObject {
@@ -219,15 +234,9 @@ private slots:
         QTemporaryDir dir;
         WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(300, 300));
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QUILLFEN_WATCH_SETTLE_MS", "200");
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(QUILLFEN_CLI), {"--watch", "--refresh", dir.path()});
+        StartWatch(process, "200", {"--refresh", dir.path()});
         QByteArray out;
-        auto runsDone = [&] {
-            out += process.readAllStandardOutput();
-            return out.count("----- Run All complete -----");
-        };
+        auto runsDone = [&] { return RunsDone(process, out); };
         QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 1, 20000);
         WriteBytes(dir.filePath("b.jpg"), Fixtures::Photo(300, 300));
         QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 2, 20000);
@@ -255,15 +264,9 @@ private slots:
         QTemporaryDir dir;
         WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(60, 60));
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QUILLFEN_WATCH_SETTLE_MS", "1000");
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(QUILLFEN_CLI), {"--watch", dir.path()});
+        StartWatch(process, "1000", {dir.path()});
         QByteArray out;
-        auto runsDone = [&] {
-            out += process.readAllStandardOutput();
-            return out.count("----- Run All complete -----");
-        };
+        auto runsDone = [&] { return RunsDone(process, out); };
         QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 1, 20000);
         const QByteArray photo = Fixtures::Photo(600, 600);
         QFile copy(dir.filePath("b.jpg"));

@@ -14,8 +14,8 @@
 using namespace Fixtures;
 
 namespace {
-// The JPEG with an ICC profile in APP2 markers after its start marker, split as the ICC
-// specification splits it.
+// The JPEG with an ICC profile in APP2 markers after its start marker, split into chunks
+// the way JPEG files carry large profiles.
 QByteArray WithIcc(const QByteArray& jpeg, const QByteArray& profile)
 {
     constexpr int Chunk = 65519;

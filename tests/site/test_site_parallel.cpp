@@ -41,6 +41,14 @@ struct StoppingView : RecordingView {
     }
 };
 
+// A site whose updater reports to a StoppingView.
+struct StoppingSite {
+    Site site;
+    StoppingView view;
+    SiteUpdater updater{view, site.templates};
+    StoppingSite() { view.folder = site.folder; }
+};
+
 // What a run leaves: the view's record and every file of the site, by relative path.
 struct Outcome {
     QStringList Log, List, Calls;
@@ -136,10 +144,8 @@ private slots:
 
     void stopEndsThumbsAfterThePhotosInFlight()
     {
-        Site site;
-        StoppingView view;
-        view.folder = site.folder;
-        SiteUpdater updater(view, site.templates);
+        StoppingSite stopping;
+        auto& [site, view, updater] = stopping;
         Populate(site, ManyPhotos(60));
         updater.SetWorkerCount(2);
         view.onEvent = [&](const QString& line) {
@@ -165,10 +171,8 @@ private slots:
 
     void stopLeavesOrientationsUntouched()
     {
-        Site site;
-        StoppingView view;
-        view.folder = site.folder;
-        SiteUpdater updater(view, site.templates);
+        StoppingSite stopping;
+        auto& [site, view, updater] = stopping;
         Populate(site, ManyPhotos(60));
         WriteBytes(site.Path("orientations.js"), "old");
         updater.SetWorkerCount(3);
@@ -195,10 +199,8 @@ private slots:
 
     void stopBetweenStepsSaysWhichStepDidNotStart()
     {
-        Site site;
-        StoppingView view;
-        view.folder = site.folder;
-        SiteUpdater updater(view, site.templates);
+        StoppingSite stopping;
+        auto& [site, view, updater] = stopping;
         Populate(site, {{"a.jpg", Photo(20, 20)}, {"thumbs/_thumb_a.jpg", "old"}});
         view.onEvent = [&](const QString& line) {
             if (line.startsWith("No missing thumbnails"))
