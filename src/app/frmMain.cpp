@@ -255,6 +255,7 @@ void frmMain::ApplyChanges(const QList<ViewChange>& changes)
     // One pass shows the batch's end state: its log lines in one insertion, its list lines
     // in one, and the last value of each label, the caption and the bar.
     QStringList logLines, listLines;
+    QList<qsizetype> failedPhotos;
     bool clearList = false;
     std::optional<ViewChange> last[ViewChange::Progress + 1];
     for (const ViewChange& change : changes) {
@@ -263,7 +264,9 @@ void frmMain::ApplyChanges(const QList<ViewChange>& changes)
         else if (change.What == ViewChange::ListLine)
             listLines << change.Text;
         else if (change.What == ViewChange::ClearList)
-            clearList = true, listLines.clear();
+            clearList = true, listLines.clear(), failedPhotos.clear();
+        else if (change.What == ViewChange::PhotoFailed)
+            failedPhotos << change.Done;
         else
             last[change.What] = change;
     }
@@ -273,6 +276,8 @@ void frmMain::ApplyChanges(const QList<ViewChange>& changes)
         m_ui->lstFiles->addItems(listLines);
     if (!logLines.isEmpty())
         AppendLogLines(logLines);
+    for (const qsizetype index : failedPhotos)
+        SetPhotoFailed(index);
     for (const std::optional<ViewChange>& change : last)
         if (change)
             ApplyChange(*change);
@@ -289,6 +294,7 @@ void frmMain::ApplyChange(const ViewChange& change)
     case ViewChange::Count: SetProgressCount(change.Text); break;
     case ViewChange::Caption: SetCaption(change.Text); break;
     case ViewChange::Progress: SetProgressDone(change.Done, change.Total); break;
+    case ViewChange::PhotoFailed: SetPhotoFailed(change.Done); break;
     }
 }
 

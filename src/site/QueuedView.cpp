@@ -97,3 +97,8 @@ void QueuedView::SetProgressDone(qsizetype done, qsizetype total)
 {
     Push({ViewChange::Progress, QString(), done, total});
 }
+
+void QueuedView::SetPhotoFailed(qsizetype index)
+{
+    Push({ViewChange::PhotoFailed, QString(), index, 0});
+}

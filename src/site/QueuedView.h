@@ -13,9 +13,9 @@
 
 /// One call the step made on its view.
 struct ViewChange {
-    enum Kind { FolderText, ClearList, ListLine, Log, Message, Count, Caption, Progress } What;
+    enum Kind { FolderText, ClearList, ListLine, Log, Message, Count, Caption, Progress, PhotoFailed } What;
     QString Text;
-    qsizetype Done = 0, Total = 0; // for Progress
+    qsizetype Done = 0, Total = 0; // for Progress; Done is the photo's index for PhotoFailed
 };
 
 class QueuedView : public QObject, public SiteView {
@@ -40,6 +40,7 @@ public:
     void SetProgressCount(const QString& text) override;
     void SetCaption(const QString& text) override;
     void SetProgressDone(qsizetype done, qsizetype total) override;
+    void SetPhotoFailed(qsizetype index) override;
     void Yield() override {}
 
 signals:

@@ -34,6 +34,9 @@ public:
         (void)total;
     }
 
+    /// The photo at index of the list failed its last step (load or write); nothing by default.
+    virtual void SetPhotoFailed(qsizetype index) { (void)index; }
+
     /// Lets the view repaint while a step works.
     virtual void Yield() = 0;
 };
