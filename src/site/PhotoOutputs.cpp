@@ -1,5 +1,5 @@
-// PhotoOutputs: the boxes of the wanted files, the one decode, the upright turn of the web
-// copy, and each JPEG write with its failure reason.
+// PhotoOutputs: the one open and decode of the photo, the upright turn of the web copy, and
+// each JPEG with its record written through the site's files.
 
 #include "site/PhotoOutputs.h"
 
@@ -7,84 +7,95 @@
 #include "imaging/Renditions.h"
 #include "imaging/mIntelJPEGLibrary.h"
 #include "imaging/modExif.h"
-#include "util/fso.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <algorithm>
 
 namespace PhotoOutputs {
 
 namespace {
-// A replaced file keeps its old file's times, so it is marked as made now, or refresh would
-// find its photo newer again on every run.
-void MarkMadeNow(const QString& path)
-{
-    const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-    (void)::utimensat(AT_FDCWD, fso::EncodePath(path).constData(), times, 0);
-}
-
-// One wanted file: where it goes, its box and quality, and whether it is turned upright.
-struct Output {
-    QString Path;
-    Img::Size Box;
-    int Quality;
-    bool Upright;
+// The photo as it was read: the open picture and what its record says of it.
+struct ReadPhoto {
+    std::unique_ptr<LoadedPicture> Picture;
+    OutputRecord::PhotoIdentity Identity;
+    std::int16_t Orientation = 1;
 };
 
-std::vector<Output> WantedOutputs(const Request& r)
+// Why the photo could not be opened ("" when it was, or when it is just no picture we read).
+QString LoadPhoto(const SiteFiles& files, const QString& name, ReadPhoto* photo)
 {
-    std::vector<Output> outputs;
-    if (!r.Thumb.isEmpty())
-        outputs.push_back({r.Thumb, {r.Box.width(), r.Box.height()}, ThumbQuality, false});
-    if (!r.Sharp.isEmpty())
-        outputs.push_back({r.Sharp, {2 * r.Box.width(), 2 * r.Box.height()}, ThumbQuality, false});
-    if (!r.Web.isEmpty())
-        outputs.push_back({r.Web, {r.WebSide, r.WebSide}, WebQuality, true});
-    return outputs;
+    int fd = -1;
+    const Status opened = files.OpenPhoto(name, &fd, &photo->Identity);
+    if (!opened)
+        return opened.Text();
+    photo->Orientation = modExif::GetExifOrientationFromDescriptor(fd);
+    photo->Picture = modExif::LoadHBitmapFromDescriptor(fd);
+    files.CloseFile(fd);
+    return QString(); // a file that is no picture we read fails as the designed line says, without a reason
 }
 
-// Writes one surface; "" when done, else why not.
-QString WriteJpeg(cDIBSection& surface, const Output& output, const QByteArray& profile)
+std::vector<std::unique_ptr<cDIBSection>> DrawAll(LoadedPicture& picture, const Request& request)
 {
-    const bool replacing = fso::FileExists(output.Path);
+    std::vector<Img::Size> boxes;
+    for (const Wanted& file : request.Files)
+        boxes.push_back({file.Box.width(), file.Box.height()});
+    return Renditions::Draw(picture, boxes);
+}
+
+// The JPEG of one wanted file, with its record; "" and why when it cannot be encoded.
+QByteArray Encode(cDIBSection& surface, const Wanted& file, const QString& photoName, const ReadPhoto& photo,
+                  QString* why)
+{
+    const bool web = file.Kind == OutputRecord::Role::Web;
+    const OutputRecord::Record record{photoName,   photo.Identity,    photo.Orientation,
+                                      file.Kind,   file.Box.width(), file.Box.height()};
     try {
-        mIntelJPEGLibrary::SaveJPG(surface, output.Path, output.Quality, profile);
+        return mIntelJPEGLibrary::EncodeJPG(surface, web ? WebQuality : ThumbQuality,
+                                            web ? photo.Picture->IccProfile() : QByteArray(),
+                                            OutputRecord::Encode(record));
     } catch (const RaisedError& error) {
-        return error.Reason().isEmpty() ? error.Description() : error.Reason();
+        *why = error.Reason().isEmpty() ? error.Description() : error.Reason();
+        return {};
     }
-    if (!fso::FileExists(output.Path))
-        return QStringLiteral("the file is missing after writing");
-    if (replacing)
-        MarkMadeNow(output.Path);
-    return QString();
+}
+
+QString WriteOne(const SiteFiles& files, cDIBSection& drawn, const Wanted& file, const QString& photoName,
+                 const ReadPhoto& photo)
+{
+    std::unique_ptr<cDIBSection> upright;
+    if (file.Kind == OutputRecord::Role::Web && !(upright = Renditions::TurnedUpright(drawn, photo.Orientation)))
+        return QStringLiteral("out of memory");
+    QString why;
+    const QByteArray jpeg = Encode(upright ? *upright : drawn, file, photoName, photo, &why);
+    if (jpeg.isEmpty())
+        return why;
+    const Status written = files.WriteOutput(file.Area, file.Name, jpeg);
+    return written ? QString() : written.Text();
 }
 } // namespace
 
-Outcome Write(const Request& request)
+bool Outcome::AllMade() const
 {
-    const std::vector<Output> outputs = WantedOutputs(request);
-    std::vector<Img::Size> boxes;
-    for (const Output& output : outputs)
-        boxes.push_back(output.Box);
-    // A photo whose data cannot be decoded fails here, at load or while it is scaled.
-    const auto picture = modExif::LoadHBitmapFromFile(request.Photo);
+    return Loaded && std::all_of(WriteFailures.begin(), WriteFailures.end(), [](const QString& w) { return w.isEmpty(); });
+}
+
+Outcome Write(const SiteFiles& files, const Request& request)
+{
+    Outcome outcome;
+    ReadPhoto photo;
+    outcome.LoadFailure = LoadPhoto(files, request.Photo, &photo);
+    // A photo whose data cannot be decoded, or that ends early, fails here: nothing is written.
     std::vector<std::unique_ptr<cDIBSection>> surfaces;
-    if (picture)
-        surfaces = Renditions::Draw(*picture, boxes);
-    if (surfaces.empty())
-        return {Outcome::LoadFailed, QString()};
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        std::unique_ptr<cDIBSection> upright;
-        if (outputs[i].Upright)
-            upright = Renditions::TurnedUpright(*surfaces[i], modExif::GetExifOrientation(request.Photo));
-        if (outputs[i].Upright && !upright)
-            return {Outcome::LoadFailed, QString()};
-        cDIBSection& surface = upright ? *upright : *surfaces[i];
-        const QString why = WriteJpeg(surface, outputs[i], outputs[i].Upright ? picture->IccProfile() : QByteArray());
-        if (!why.isEmpty())
-            return {Outcome::WriteFailed, why};
+    if (photo.Picture)
+        surfaces = DrawAll(*photo.Picture, request);
+    if (surfaces.empty()) {
+        if (photo.Picture)
+            outcome.LoadFailure = photo.Picture->FailureReason();
+        return outcome;
     }
-    return {Outcome::Made, QString()};
+    outcome.Loaded = true;
+    for (std::size_t i = 0; i < request.Files.size(); ++i)
+        outcome.WriteFailures.push_back(WriteOne(files, *surfaces[i], request.Files[i], request.Photo, photo));
+    return outcome;
 }
 
 } // namespace PhotoOutputs

@@ -1,10 +1,16 @@
 #pragma once
 // The files the thumbnail step writes for one photo: its thumbnail, the thumbnail at twice the
-// box for dense screens, and the light copy for the slideshow, all from one decode of the photo.
+// box for dense screens, and the light copy for the slideshow, all from one decode of the photo
+// opened once, each carrying the record of the photo it was made from.
 // Safe on any thread: each call holds its own picture and surfaces.
+
+#include "site/OutputRecord.h"
+#include "site/SiteFiles.h"
 
 #include <QSize>
 #include <QString>
+
+#include <vector>
 
 namespace PhotoOutputs {
 
@@ -12,23 +18,31 @@ namespace PhotoOutputs {
 constexpr int ThumbQuality = 75;
 constexpr int WebQuality = 85;
 
-/// What to write for one photo; an empty path is a file not wanted this time.
+/// One file wanted of the photo: where it goes and what it is.
+struct Wanted {
+    OutputRecord::Role Kind;
+    SiteFiles::Area Area;
+    QString Name; ///< its file name in the area
+    QSize Box;    ///< the box it fits (side x side for a web copy)
+};
+
+/// What to write for one photo.
 struct Request {
-    QString Photo; ///< the photo's path
-    QString Thumb; ///< its thumbnail, fitting Box
-    QString Sharp; ///< its thumbnail at twice the box
-    QString Web;   ///< its web copy, fitting WebSide x WebSide, turned upright, with its colour profile
-    QSize Box;
-    int WebSide = 0;
+    QString Photo; ///< the photo's name in the site folder
+    std::vector<Wanted> Files;
 };
 
-/// How one photo went; Reason says why a write failed.
+/// How one photo went: why it could not be read ("" when it was), and why each wanted file
+/// was not written, in the order of Request::Files ("" when it was).
 struct Outcome {
-    enum Kind { Made, LoadFailed, WriteFailed } Result = Made;
-    QString Reason;
+    bool Loaded = false;
+    QString LoadFailure;
+    std::vector<QString> WriteFailures;
+    /// True when the photo was read and every wanted file written.
+    bool AllMade() const;
 };
 
-/// Decodes the photo once and writes every wanted file. A replaced file is marked as made now.
-Outcome Write(const Request& request);
+/// Opens and decodes the photo once and writes every wanted file through files.
+Outcome Write(const SiteFiles& files, const Request& request);
 
 } // namespace PhotoOutputs

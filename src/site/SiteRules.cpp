@@ -39,29 +39,40 @@ QString ThumbFileName(const QString& stem)
     return QStringLiteral("_thumb_") + stem + QStringLiteral(".jpg");
 }
 
-// True for the names FreeThumbName can give the photo.
-bool IsOwnThumbName(const QString& photo, const QString& name)
+bool FitsFileName(const QString& name)
 {
-    const QString stem = photo.chopped(fso::GetExtension(photo).size());
-    return name == ThumbFileName(fso::GetBaseName(photo)) || name == ThumbFileName(stem) ||
-           (name.startsWith(QStringLiteral("_thumb_") + photo) && name.endsWith(u".jpg"));
+    return fso::EncodePath(name).size() <= MaxFileNameBytes;
+}
+
+// The photo's name cut to at most bytes bytes of the file system's name, on a character boundary.
+QString ShortenedName(const QString& photo, qsizetype bytes)
+{
+    QString cut = photo;
+    while (!cut.isEmpty() && fso::EncodePath(cut).size() > bytes)
+        cut.chop(cut.size() >= 2 && cut[cut.size() - 1].isLowSurrogate() ? 2 : 1);
+    return cut;
+}
+
+// The candidates of the plain rule and its first fallbacks, in the order they are tried.
+QStringList FirstThumbCandidates(const QString& photo)
+{
+    const QString extension = fso::GetExtension(photo);
+    return {ThumbFileName(fso::GetBaseName(photo)), ThumbFileName(photo.chopped(extension.size())),
+            ThumbFileName(photo)};
 }
 
 // The photo's first thumbnail name that no earlier photo took.
 QString FreeThumbName(const QString& photo, const QSet<QString>& taken)
 {
-    // A name is free when neither it nor its 2x name belongs to another photo's thumbnails.
-    auto isFree = [&](const QString& name) { return !taken.contains(name) && !taken.contains(SharpThumbName(name)); };
-    const QString plain = ThumbFileName(fso::GetBaseName(photo));
-    if (isFree(plain))
-        return plain;
-    const QString extension = fso::GetExtension(photo);
-    const QStringList candidates = {ThumbFileName(photo.chopped(extension.size())), ThumbFileName(photo)};
-    for (const QString& candidate : candidates)
-        if (isFree(candidate))
+    for (const QString& candidate : FirstThumbCandidates(photo))
+        if (!taken.contains(candidate) && FitsFileName(candidate))
             return candidate;
+    // "~N": after the whole name where it fits, else after as much of it as fits.
+    const QString stem = FitsFileName(ThumbFileName(photo + QStringLiteral("~99999")))
+                             ? photo
+                             : ShortenedName(photo, MaxFileNameBytes - 32);
     for (int n = 2;; ++n)
-        if (const QString candidate = ThumbFileName(photo + u'~' + QString::number(n)); isFree(candidate))
+        if (const QString candidate = ThumbFileName(stem + u'~' + QString::number(n)); !taken.contains(candidate))
             return candidate;
 }
 } // namespace
@@ -86,14 +97,31 @@ bool IsImageFile(const QString& name)
            name.endsWith(u".png", Qt::CaseInsensitive);
 }
 
-QString ThumbPath(const QString& folder, const QString& imageName)
-{
-    return fso::JoinPath(fso::JoinPath(folder, QStringLiteral("thumbs")), PlainThumbName(imageName));
-}
-
 QString PlainThumbName(const QString& imageName)
 {
     return ThumbFileName(fso::GetBaseName(imageName));
+}
+
+bool IsPlainFileName(const QByteArray& name)
+{
+    return !name.isEmpty() && name.size() <= MaxFileNameBytes && !name.contains('/') && !name.contains('\0') &&
+           name != "." && name != "..";
+}
+
+bool IsOwnThumbName(const QString& photo, const QString& name)
+{
+    if (!IsPlainFileName(fso::EncodePath(name)))
+        return false;
+    if (FirstThumbCandidates(photo).contains(name))
+        return true;
+    // _thumb_<the photo's name, or the start of it>~N.jpg
+    const qsizetype tilde = name.lastIndexOf(u'~');
+    if (!name.startsWith(u"_thumb_") || !name.endsWith(u".jpg") || tilde <= 7)
+        return false;
+    const QString number = name.mid(tilde + 1).chopped(4);
+    bool ok = false;
+    const QString prefix = name.mid(7, tilde - 7);
+    return !number.isEmpty() && number.toInt(&ok) >= 2 && ok && number[0] != u'0' && photo.startsWith(prefix);
 }
 
 QStringList ThumbNames(const QStringList& photos, const QHash<QString, QString>& kept)
@@ -102,18 +130,15 @@ QStringList ThumbNames(const QStringList& photos, const QHash<QString, QString>&
     QSet<QString> taken;
     for (qsizetype i = 0; i < photos.size(); ++i) {
         const QString name = kept.value(photos[i]);
-        if (!name.isEmpty() && IsOwnThumbName(photos[i], name) && !taken.contains(name) &&
-            !taken.contains(SharpThumbName(name))) {
+        if (!name.isEmpty() && IsOwnThumbName(photos[i], name) && !taken.contains(name)) {
             names[i] = name;
             taken.insert(name);
-            taken.insert(SharpThumbName(name));
         }
     }
     for (qsizetype i = 0; i < photos.size(); ++i) {
         if (names[i].isEmpty()) {
             names[i] = FreeThumbName(photos[i], taken);
             taken.insert(names[i]);
-            taken.insert(SharpThumbName(names[i]));
         }
     }
     return names;
@@ -128,11 +153,6 @@ QList<bool> SharesPlainName(const QStringList& photos)
     for (const QString& photo : photos)
         shares << (count.value(PlainThumbName(photo)) > 1);
     return shares;
-}
-
-QString SharpThumbName(const QString& thumbName)
-{
-    return thumbName.chopped(4) + QStringLiteral("@2x.jpg");
 }
 
 QString WebCopyName(const QString& photo)
@@ -150,9 +170,16 @@ bool IsThumbName(const QString& name)
     return name.startsWith(u"_thumb_") && name.endsWith(u".jpg") && name.size() >= 11;
 }
 
+const QByteArray GeneratedScriptLine = "// Auto-generated by Quillfen -- do not hand-edit.";
+
+bool IsGeneratedScript(const QByteArray& script)
+{
+    return script.startsWith(GeneratedScriptLine + "\r\n") || script.startsWith(GeneratedScriptLine + '\n');
+}
+
 QByteArray BuildThumbsScript(const QList<DistinctThumb>& thumbs)
 {
-    QByteArray script = "// Auto-generated by Quillfen -- do not hand-edit.\r\n"
+    QByteArray script = GeneratedScriptLine + "\r\n"
                         "// Maps filename -> its thumbnail in thumbs/ for photos that share the name up to\r\n"
                         "// their first dot with another photo. Anything absent = _thumb_ + that name + .jpg.\r\n"
                         "const THUMBS = {\r\n";
@@ -163,20 +190,25 @@ QByteArray BuildThumbsScript(const QList<DistinctThumb>& thumbs)
     return script + "\r\n};\r\n";
 }
 
-QHash<QString, QString> ReadThumbsScript(const QByteArray& script)
+KeptThumbs ReadThumbsScript(const QByteArray& script)
 {
     // The object literal we wrote is JSON: quoted names with \" \\ and \uXXXX escapes only.
     const qsizetype open = script.indexOf("const THUMBS = {"), close = script.lastIndexOf('}');
-    if (open < 0 || close < open)
+    if (!IsGeneratedScript(script) || open < 0 || close < open)
         return {};
     const qsizetype start = script.indexOf('{', open);
-    const QJsonDocument json = QJsonDocument::fromJson(script.mid(start, close - start + 1));
-    QHash<QString, QString> thumbs;
-    const QJsonObject object = json.object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        if (it.value().isString())
-            thumbs.insert(it.key(), it.value().toString());
-    return thumbs;
+    const QJsonObject object = QJsonDocument::fromJson(script.mid(start, close - start + 1)).object();
+    KeptThumbs kept;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString thumb = it.value().toString();
+        if (!IsPlainFileName(fso::EncodePath(it.key())))
+            kept.Dropped << it.key() + QStringLiteral(": not a file name of this folder");
+        else if (!it.value().isString() || !IsOwnThumbName(it.key(), thumb))
+            kept.Dropped << it.key() + QStringLiteral(": not one of its thumbnail names");
+        else
+            kept.Names.insert(it.key(), thumb);
+    }
+    return kept;
 }
 
 std::optional<int> ThumbBoxSide(const QString& text)
@@ -191,9 +223,9 @@ std::optional<int> ThumbBoxSide(const QString& text)
 QByteArray BuildExtrasScript(bool sharpThumbs, bool webCopies)
 {
     auto flag = [](bool on) { return QByteArray(on ? "true" : "false"); };
-    return "// Auto-generated by Quillfen -- do not hand-edit.\r\n"
+    return GeneratedScriptLine + "\r\n"
            "// What this site holds beside its thumbnails: thumbnails at twice the box\r\n"
-           "// (thumbs/<thumbnail>@2x.jpg) and light copies for the slideshow (web/<photo>.jpg).\r\n"
+           "// (thumbs/2x/<thumbnail>) and light copies for the slideshow (web/<photo>.jpg).\r\n"
            "// A photo without one falls back to its thumbnail or the photo itself.\r\n"
            "const EXTRAS = { sharpThumbs: " +
            flag(sharpThumbs) + ", webCopies: " + flag(webCopies) + " };\r\n";
@@ -222,7 +254,7 @@ std::optional<QByteArray> SpliceFilesBlock(const QByteArray& page, const QByteAr
 
 QByteArray BuildOrientationsScript(const QList<OrientedPhoto>& photos)
 {
-    QByteArray script = "// Auto-generated by Quillfen -- do not hand-edit.\r\n"
+    QByteArray script = GeneratedScriptLine + "\r\n"
                         "// Maps filename -> EXIF orientation (3, 6, or 8) for files that need\r\n"
                         "// a CSS rotation applied to their thumbnail. Anything absent = no rotation.\r\n"
                         "const ORIENTATIONS = {\r\n";

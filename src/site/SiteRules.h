@@ -57,23 +57,28 @@ struct OrientedPhoto {
 /// ("_thumb_") or scratch files ("_scratch_").
 bool IsImageFile(const QString& name);
 
-/// The thumbnail path of a photo by the plain rule: folder/thumbs/_thumb_<base name>.jpg.
-QString ThumbPath(const QString& folder, const QString& imageName);
-
 /// The plain rule's thumbnail file name: _thumb_<name up to its first dot>.jpg.
 QString PlainThumbName(const QString& imageName);
+
+/// The longest file name the file system takes, in bytes.
+constexpr int MaxFileNameBytes = 255;
+
+/// True for a name that stays inside the folder it is joined to: not empty, at most
+/// MaxFileNameBytes bytes, no "/", no NUL, not "." or "..".
+bool IsPlainFileName(const QByteArray& name);
 
 /// One thumbnail file name per photo, in list order, all different. A photo keeps the name
 /// kept gives it (the last thumbs.js) when that is one of its own names and still free. Every
 /// other photo takes the first free of: the plain name, _thumb_<name without its
-/// extension>.jpg, _thumb_<whole name>.jpg, _thumb_<whole name>~2.jpg, ~3 ...
+/// extension>.jpg, _thumb_<whole name>.jpg, _thumb_<whole name>~2.jpg, ~3 ...; a candidate
+/// longer than a file name may be is skipped (a very long name ends in ~N after a shortened name).
 QStringList ThumbNames(const QStringList& photos, const QHash<QString, QString>& kept = {});
+
+/// True when name is one of the thumbnail names ThumbNames can give photo.
+bool IsOwnThumbName(const QString& photo, const QString& name);
 
 /// True when the plain name of photos[i] is also another photo's plain name.
 QList<bool> SharesPlainName(const QStringList& photos);
-
-/// The thumbnail at twice the box beside a thumbnail file name: _thumb_<...>@2x.jpg.
-QString SharpThumbName(const QString& thumbName);
 
 /// A photo's web copy file name in web/: the photo's whole name + .jpg.
 QString WebCopyName(const QString& photo);
@@ -90,11 +95,27 @@ struct DistinctThumb {
     QString Thumb;
 };
 
+/// The first line of every script we generate beside the pages; a file of one of their names
+/// without it is the user's and is never replaced.
+extern const QByteArray GeneratedScriptLine;
+
+/// True when the script's bytes open with GeneratedScriptLine.
+bool IsGeneratedScript(const QByteArray& script);
+
 /// The whole thumbs.js text: each listed photo's name mapped to its thumbnail's file name.
 QByteArray BuildThumbsScript(const QList<DistinctThumb>& thumbs);
 
-/// The photo -> thumbnail map of a thumbs.js text; empty when it cannot be read as one.
-QHash<QString, QString> ReadThumbsScript(const QByteArray& script);
+/// What a thumbs.js text gives: the photo -> thumbnail entries that may be used, and a line
+/// for each entry that was dropped ("NAME: why").
+struct KeptThumbs {
+    QHash<QString, QString> Names;
+    QStringList Dropped;
+};
+
+/// The entries of a thumbs.js text we wrote; an entry is kept only when its photo is a plain
+/// file name and its thumbnail one of that photo's own names (IsOwnThumbName, IsPlainFileName).
+/// Nothing for a text we did not generate or cannot read as one.
+KeptThumbs ReadThumbsScript(const QByteArray& script);
 
 /// The largest side a thumbnail box may have.
 constexpr int MaxThumbBoxSide = 10000;

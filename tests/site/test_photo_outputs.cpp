@@ -89,8 +89,8 @@ private slots:
         RunWithOptions(site, 60);
         QCOMPARE(site.updater.FailureCount(), 0);
         QCOMPARE(QImage(site.Path("thumbs/_thumb_lying.jpg")).size(), QSize(40, 26));
-        QCOMPARE(QImage(site.Path("thumbs/_thumb_lying@2x.jpg")).size(), QSize(80, 53));
-        QCOMPARE(QImage(site.Path("thumbs/_thumb_plain@2x.jpg")).size(), QSize(30, 20)); // never enlarged
+        QCOMPARE(QImage(site.Path("thumbs/2x/_thumb_lying.jpg")).size(), QSize(80, 53));
+        QCOMPARE(QImage(site.Path("thumbs/2x/_thumb_plain.jpg")).size(), QSize(30, 20)); // never enlarged
         const QImage web(site.Path("web/lying.jpg.jpg"));
         QCOMPARE(web.size(), QSize(40, 60));
         QCOMPARE(Colour(web, 5, 5), (Rgba{0, 0, 255}));  // blue was bottom left
@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(Colour(web, 34, 54), (Rgba{0, 255, 0}));
         QCOMPARE(QImage(site.Path("web/plain.png.jpg")).size(), QSize(30, 20));
         QCOMPARE(FirstQuantiser(ReadBytes(site.Path("web/lying.jpg.jpg"))), 5);
-        QCOMPARE(FirstQuantiser(ReadBytes(site.Path("thumbs/_thumb_lying@2x.jpg"))), 8);
+        QCOMPARE(FirstQuantiser(ReadBytes(site.Path("thumbs/2x/_thumb_lying.jpg"))), 8);
         QCOMPARE(ProfileOf(site.Path("web/lying.jpg.jpg")), profile);
         QCOMPARE(ProfileOf(site.Path("web/plain.png.jpg")), QByteArray());
         QVERIFY(!ReadBytes(site.Path("web/lying.jpg.jpg")).contains("Exif"));
@@ -143,19 +143,19 @@ private slots:
         Site site;
         WriteBytes(site.Path("a.jpg"), Photo(600, 300));
         site.updater.GenerateMissingThumbs();
-        QVERIFY(!QFile::exists(site.Path("thumbs/_thumb_a@2x.jpg")));
+        QVERIFY(!QFile::exists(site.Path("thumbs/2x/_thumb_a.jpg")));
         QVERIFY(!QFile::exists(site.Path("web")) && !QFile::exists(site.Path("extras.js")));
         site.view.log.clear();
         site.updater.SetSharpThumbs(true);
         site.updater.SetWebSide(30);
         site.updater.GenerateMissingThumbs();
-        QCOMPARE(site.view.log.first(), QString("Making 2x thumb, web copy for: a.jpg"));
-        QCOMPARE(QImage(site.Path("thumbs/_thumb_a@2x.jpg")).size(), QSize(400, 200));
+        QCOMPARE(site.view.log.first(), QString("Making 2x thumb, web copy for: a"));
+        QCOMPARE(QImage(site.Path("thumbs/2x/_thumb_a.jpg")).size(), QSize(400, 200));
         site.updater.SetRefresh(true);
         site.updater.SetWebSide(50);
         site.view.log.clear();
         site.updater.GenerateMissingThumbs();
-        QCOMPARE(site.view.log.first(), QString("Making web copy for: a.jpg"));
+        QCOMPARE(site.view.log.first(), QString("Making web copy for: a"));
         QCOMPARE(QImage(site.Path("web/a.jpg.jpg")).size(), QSize(50, 25));
     }
 
@@ -172,18 +172,18 @@ private slots:
         site.view.log.clear();
         site.updater.PruneThumbs([](const QStringList&) { return true; });
         QCOMPARE(site.view.log.mid(1),
-                 (QStringList{"Removed thumbs/_thumb_b.jpg", "Removed thumbs/_thumb_b@2x.jpg", "Removed web/b.jpg.jpg",
+                 (QStringList{"Removed thumbs/_thumb_b.jpg", "Removed thumbs/2x/_thumb_b.jpg", "Removed web/b.jpg.jpg",
                               "3 thumbnail(s) without a photo removed."}));
-        for (const char* kept : {"thumbs/_thumb_a.jpg", "thumbs/_thumb_a@2x.jpg", "web/a.jpg.jpg", "web/logo.jpg"})
+        for (const char* kept : {"thumbs/_thumb_a.jpg", "thumbs/2x/_thumb_a.jpg", "web/a.jpg.jpg", "web/logo.jpg"})
             QVERIFY2(QFile::exists(site.Path(kept)), kept);
     }
 
-    // A photo whose thumbnail would be another photo's 2x thumbnail gets a name of its own.
-    void sharpNamesNeverMeetAnotherPhotosThumbnail()
+    // 2x thumbnails live in their own folder, so no name is reserved for them: a photo named
+    // like another's 2x picture keeps its designed thumbnail name.
+    void sharpThumbsReserveNoName()
     {
-        QCOMPARE(SiteRules::ThumbNames({"a.jpg", "a@2x.jpg", "b.jpg"}),
-                 (QStringList{"_thumb_a.jpg", "_thumb_a@2x.jpg.jpg", "_thumb_b.jpg"}));
-        QCOMPARE(SiteRules::SharpThumbName("_thumb_a~2.jpg"), QString("_thumb_a~2@2x.jpg"));
+        QCOMPARE(SiteRules::ThumbNames({"icon.png", "icon@2x.png", "b.jpg"}),
+                 (QStringList{"_thumb_icon.jpg", "_thumb_icon@2x.jpg", "_thumb_b.jpg"}));
     }
 };
 

@@ -91,6 +91,8 @@ private slots:
         QCOMPARE(site.updater.FailureCount(), 1);
     }
 
+    // Only names of the exact form the writer gives its temporary files are removed, each
+    // with a line; a user's file that merely ends like one stays.
     void staleTemporaryFilesAreRemovedByTheNextRun()
     {
         Site site;
@@ -98,15 +100,21 @@ private slots:
         Put(site, "index.html", Page);
         Put(site, "slideshow.html", Page);
         QDir().mkdir(site.Path("thumbs"));
-        const QStringList left = {".quillfen-Ab12Cd", "index.html.quillfen-Zz09Yy", "thumbs/.quillfen-Qq11Ww"};
+        const QStringList left = {".quillfen-Ab12Cd", "thumbs/.quillfen-Qq11Ww"};
+        const QStringList theirs = {"index.html.quillfen-Zz09Yy", "index.html.quillfen-backup", ".quillfen-Ab12Cd7"};
         const timespec old[2] = {{::time(nullptr) - 90, 0}, {::time(nullptr) - 90, 0}};
-        for (const QString& name : left) {
+        for (const QString& name : left + theirs) {
             WriteBytes(site.Path(name), "half");
             QVERIFY(::utimensat(AT_FDCWD, fso::EncodePath(site.Path(name)).constData(), old, 0) == 0);
         }
         site.updater.RunAll();
         for (const QString& name : left)
             QVERIFY2(!RawExists(site.Path(name)), qPrintable(name));
+        for (const QString& name : theirs)
+            QVERIFY2(RawExists(site.Path(name)), qPrintable(name));
+        QCOMPARE(site.view.log.filter("interrupted write"),
+                 (QStringList{"Removed thumbs/.quillfen-Qq11Ww, left by an interrupted write.",
+                              "Removed .quillfen-Ab12Cd, left by an interrupted write."}));
         QCOMPARE(site.updater.FailureCount(), 0);
     }
 };

@@ -61,44 +61,22 @@ private slots:
         QTEST(SiteRules::IsImageFile(name), "isImage");
     }
 
-    void thumbPath_data()
-    {
-        QTest::addColumn<QString>("image");
-        QTest::addColumn<QString>("thumb");
-        QTest::newRow("jpg") << "IMG_0012.JPG"
-                             << "/s/thumbs/_thumb_IMG_0012.jpg";
-        QTest::newRow("png") << "sunset.png"
-                             << "/s/thumbs/_thumb_sunset.jpg";
-        QTest::newRow("first dot") << "party.2019.jpeg"
-                                   << "/s/thumbs/_thumb_party.jpg";
-        QTest::newRow("empty base") << ".jpg"
-                                    << "/s/thumbs/_thumb_.jpg";
-    }
-    void thumbPath()
-    {
-        QFETCH(QString, image);
-        QTEST(SiteRules::ThumbPath("/s", image), "thumb");
-    }
-
-    void stripTrailingBackslash_data()
+    // The folder text names one folder however many slashes end it, and the root stays "/".
+    void folderTextDropsTrailingSlashes_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("stripped");
-        QTest::newRow("one") << "/site/"
-                             << "/site";
-        QTest::newRow("two keep one") << "/site//"
-                                      << "/site/";
-        QTest::newRow("none") << "/site"
-                              << "/site";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("root stays") << "/"
-                                    << "/";
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("one") << "/site/" << "/site";
+        QTest::newRow("two") << "/site//" << "/site";
+        QTest::newRow("none") << "/site" << "/site";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("root stays") << "/" << "/";
+        QTest::newRow("root of slashes") << "///" << "/";
     }
-    void stripTrailingBackslash()
+    void folderTextDropsTrailingSlashes()
     {
         QFETCH(QString, path);
-        QTEST(SiteUpdater::StripTrailingBackslash(path), "stripped");
+        QTEST(SiteUpdater::ResolveFolderText(path), "folder");
     }
 
     void logSafeNames_data()
@@ -184,13 +162,15 @@ private slots:
     void thumbsScriptRoundTrip()
     {
         const QList<SiteRules::DistinctThumb> thumbs = {{"say \"hi\".jpg", "_thumb_say \"hi\".jpg"},
-                                                        {"back\\slash</script>\u2028\x1b.png", "_thumb_x.jpg"}};
-        const QHash<QString, QString> read = SiteRules::ReadThumbsScript(SiteRules::BuildThumbsScript(thumbs) + "\r\n");
+                                                        {"back\\slash</script>\u2028\x1b.png", "_thumb_back\\slash</script>\u2028\x1b.jpg"}};
+        const QHash<QString, QString> read =
+            SiteRules::ReadThumbsScript(SiteRules::BuildThumbsScript(thumbs) + "\r\n").Names;
         QCOMPARE(read.size(), 2);
         for (const SiteRules::DistinctThumb& thumb : thumbs)
             QCOMPARE(read.value(thumb.Photo), thumb.Thumb);
-        QVERIFY(SiteRules::ReadThumbsScript("const THUMBS = { broken").isEmpty());
-        QVERIFY(SiteRules::ReadThumbsScript("").isEmpty());
+        QVERIFY(SiteRules::ReadThumbsScript("const THUMBS = { broken").Names.isEmpty());
+        QVERIFY(SiteRules::ReadThumbsScript("").Names.isEmpty());
+        QVERIFY(SiteRules::ReadThumbsScript("const THUMBS = {\"a.png\": \"_thumb_a.png.jpg\"};").Names.isEmpty());
     }
 
     // The scan marks each photo by its own thumbnail, not by one another photo shares.

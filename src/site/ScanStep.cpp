@@ -1,0 +1,141 @@
+// ScanStep: listing the folder through the site's files, the designed sort, and the thumbnail
+// names kept from thumbs.js, where only plain names of the photo's own are believed.
+
+#include "site/ScanStep.h"
+
+#include "site/SiteRules.h"
+#include "site/SiteUpdater.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+using SiteRules::LogSafe;
+
+namespace ScanStep {
+
+namespace {
+const QString ThumbsScript = QStringLiteral("thumbs.js");
+
+bool FailScan(StepContext& context, const QString& line)
+{
+    context.LogFailureLine(line);
+    return false;
+}
+
+// The thumbnail names thumbs.js keeps; each entry it holds that cannot be believed is logged once.
+QHash<QString, QString> ReadKeptThumbs(StepContext& context)
+{
+    std::optional<QByteArray> script;
+    const Status read = context.Files.ReadScript(ThumbsScript, MaxThumbsScriptBytes, &script);
+    if (!read)
+        context.View.AppendLog(QStringLiteral("thumbs.js not read: ") + LogSafe(read.Text()));
+    if (!script)
+        return {};
+    const SiteRules::KeptThumbs kept = SiteRules::ReadThumbsScript(*script);
+    for (const QString& dropped : kept.Dropped)
+        context.View.AppendLog(QStringLiteral("thumbs.js entry left out: ") + LogSafe(dropped));
+    return kept.Names;
+}
+
+// The thumbnail names the records in thumbs/ give their photos, for the files whose owner the
+// plain rule does not tell: names other than the plain name of a photo that shares it with none.
+QHash<QString, QString> RecordedThumbNames(const StepContext& context)
+{
+    const HeldList& held = context.Held;
+    const QList<bool> shares = SiteRules::SharesPlainName(held.Photos);
+    QSet<QString> plainOwned;
+    for (qsizetype i = 0; i < held.Photos.size(); ++i)
+        if (!shares[i])
+            plainOwned.insert(SiteRules::PlainThumbName(held.Photos[i]));
+    const QSet<QString> photos(held.Photos.begin(), held.Photos.end());
+    QStringList files;
+    (void)context.Files.ListOutputs(SiteFiles::Area::Thumbs, &files);
+    QHash<QString, QString> recorded;
+    for (const QString& file : files) {
+        if (!SiteRules::IsThumbName(file) || plainOwned.contains(file))
+            continue;
+        const SiteFiles::Output output = context.Files.ReadOutput(SiteFiles::Area::Thumbs, file);
+        const auto& record = output.Record;
+        if (record && record->Kind == OutputRecord::Role::Thumb && photos.contains(record->Photo) &&
+            SiteRules::IsOwnThumbName(record->Photo, file))
+            recorded.insert(record->Photo, file);
+    }
+    return recorded;
+}
+
+// The names thumbs.js keeps, overruled by what the files' own records say.
+QHash<QString, QString> KeptThumbNames(StepContext& context)
+{
+    QHash<QString, QString> kept = ReadKeptThumbs(context);
+    const QHash<QString, QString> recorded = RecordedThumbNames(context);
+    const QSet<QString> claimed(recorded.cbegin(), recorded.cend());
+    kept.removeIf([&](const auto& entry) { return claimed.contains(entry.value()); });
+    kept.insert(recorded);
+    return kept;
+}
+
+// The photos sorted by name as the design sorts them, identities alongside.
+void HoldSorted(StepContext& context, QList<SiteFiles::Photo> photos)
+{
+    std::stable_sort(photos.begin(), photos.end(),
+                     [](const SiteFiles::Photo& a, const SiteFiles::Photo& b) { return a.Name < b.Name; });
+    for (const SiteFiles::Photo& photo : photos) {
+        context.Held.Photos << photo.Name;
+        context.Held.Identities << photo.Identity;
+    }
+}
+} // namespace
+
+bool Run(StepContext& context)
+{
+    context.View.ClearList();
+    const QString folder = SiteUpdater::ResolveFolderText(context.View.FolderText());
+    context.View.SetFolderText(folder);
+    context.Held.Clear();
+    const Status opened = folder.isEmpty() ? Status::FromErrno(ENOENT) : context.Files.Open(folder);
+    if (!opened && (opened.Error() == ENOENT || opened.Error() == ENOTDIR))
+        return FailScan(context, QStringLiteral("Folder not found: ") + LogSafe(folder));
+    if (!opened)
+        return FailScan(context, QStringLiteral("FAILED to open ") + LogSafe(folder) + QStringLiteral(": ") +
+                                     LogSafe(opened.Text()));
+    QList<SiteFiles::Photo> photos;
+    if (const Status listed = context.Files.ListPhotos(SiteRules::IsImageFile, &photos); !listed)
+        return FailScan(context, QStringLiteral("FAILED to read ") + LogSafe(folder) + QStringLiteral(": ") +
+                                     LogSafe(listed.Text()));
+    if (photos.isEmpty())
+        return FailScan(context, QStringLiteral("No image files found directly in ") + LogSafe(folder));
+    HoldSorted(context, photos);
+    context.Held.Folder = folder;
+    (void)context.Files.OpenArea(SiteFiles::Area::Thumbs, false); // none yet: every photo is missing one
+    context.Held.KeptThumbs = KeptThumbNames(context);
+    context.Held.ThumbNames = SiteRules::ThumbNames(context.Held.Photos, context.Held.KeptThumbs);
+    const int missing = ShowList(context);
+    context.View.AppendLog(
+        QStringLiteral("%1 image(s) found, %2 missing thumb(s).").arg(context.Held.Photos.size()).arg(missing));
+    return true;
+}
+
+bool EnsureScanned(StepContext& context)
+{
+    // The held list belongs to the folder it was scanned from: other folder text scans afresh.
+    if (!context.Held.Photos.isEmpty() &&
+        SiteUpdater::ResolveFolderText(context.View.FolderText()) == context.Held.Folder)
+        return true;
+    return Run(context);
+}
+
+int ShowList(StepContext& context)
+{
+    context.View.ClearList();
+    int missing = 0;
+    for (qsizetype i = 0; i < context.Held.Photos.size(); ++i) {
+        const bool hasThumb = context.Files.HasRegularFile(SiteFiles::Area::Thumbs, context.Held.ThumbNames[i]);
+        missing += hasThumb ? 0 : 1;
+        const QString line = LogSafe(context.Held.Photos[i]);
+        context.View.AddListLine(hasThumb ? line : line + QStringLiteral("   [NO THUMB]"));
+    }
+    return missing;
+}
+
+} // namespace ScanStep

@@ -1,0 +1,374 @@
+// SiteFiles: the opened folders of a site, the no-link rules for generated files, the owner
+// rule for pages that are links, and the look at an output's record and JPEG ends.
+
+#include "site/SiteFiles.h"
+
+#include "imaging/mIntelJPEGLibrary.h"
+#include "util/AtomicFile.h"
+#include "util/fso.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QString LinkRefused = QStringLiteral("it is a link; remove it");
+constexpr qint64 RecordHeadBytes = 4096; // the record follows the JFIF header: well inside this
+constexpr int MaxLinkHops = 40;
+
+QByteArray AreaName(SiteFiles::Area area)
+{
+    switch (area) {
+    case SiteFiles::Area::Site: return {};
+    case SiteFiles::Area::Thumbs: return "thumbs";
+    case SiteFiles::Area::Sharp: return "2x";
+    case SiteFiles::Area::Web: return "web";
+    }
+    return {};
+}
+
+OutputRecord::PhotoIdentity IdentityOf(const struct stat& info)
+{
+    return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            quint64(info.st_ino)};
+}
+
+// Why a name that is not a regular file cannot be used for a file we make.
+Status NotAFile(const struct stat& info)
+{
+    if (S_ISLNK(info.st_mode))
+        return Status::Failure(LinkRefused, ELOOP);
+    if (S_ISDIR(info.st_mode))
+        return Status::FromErrno(EISDIR);
+    return Status::Failure(QStringLiteral("not a regular file"));
+}
+
+bool IsWholeJpeg(const QByteArray& head, const QByteArray& tail)
+{
+    return head.startsWith("\xFF\xD8") && tail == QByteArray("\xFF\xD9", 2);
+}
+} // namespace
+
+SiteFiles::SiteFiles(Disk& disk) : m_disk(disk) {}
+
+SiteFiles::~SiteFiles()
+{
+    Close();
+}
+
+void SiteFiles::Close()
+{
+    for (int& fd : m_folders) {
+        if (fd >= 0)
+            (void)m_disk.Close(fd);
+        fd = -1;
+    }
+    m_folder.clear();
+}
+
+Status SiteFiles::Open(const QString& folder)
+{
+    Close();
+    Status status;
+    // The folder the user named may itself be reached through a link: that is their choice.
+    const int fd = m_disk.OpenAt(AT_FDCWD, fso::EncodePath(folder), O_RDONLY | O_DIRECTORY, 0, &status);
+    if (fd < 0)
+        return status;
+    m_folders[int(Area::Site)] = fd;
+    m_folder = folder;
+    return {};
+}
+
+QString SiteFiles::AreaPath(Area area)
+{
+    return area == Area::Sharp ? QStringLiteral("thumbs/2x") : QString::fromLatin1(AreaName(area));
+}
+
+QString SiteFiles::ShownPath(Area area, const QString& name)
+{
+    return area == Area::Site ? name : AreaPath(area) + u'/' + name;
+}
+
+Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos) const
+{
+    std::vector<Disk::Entry> entries;
+    if (Status status = m_disk.List(FolderOf(Area::Site), &entries); !status)
+        return status;
+    for (const Disk::Entry& entry : entries) {
+        const QString name = fso::DecodeName(entry.Name);
+        struct stat info {};
+        if (entry.Type != DT_REG && entry.Type != DT_LNK && entry.Type != DT_UNKNOWN)
+            continue;
+        if (isPhoto(name) && m_disk.StatAt(FolderOf(Area::Site), entry.Name, true, &info) && S_ISREG(info.st_mode))
+            photos->append({name, IdentityOf(info)});
+    }
+    return {};
+}
+
+Status SiteFiles::OpenPhoto(const QString& name, int* fd, OutputRecord::PhotoIdentity* identity) const
+{
+    // Looked at before opening, so a fifo or device is never opened, and again once open.
+    const QByteArray entry = fso::EncodePath(name);
+    struct stat info {};
+    if (Status status = m_disk.StatAt(FolderOf(Area::Site), entry, true, &info); !status)
+        return status;
+    if (!S_ISREG(info.st_mode))
+        return NotAFile(info);
+    Status status;
+    *fd = m_disk.OpenAt(FolderOf(Area::Site), entry, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, &status);
+    if (*fd < 0)
+        return status;
+    if (status = m_disk.Stat(*fd, &info); status && !S_ISREG(info.st_mode))
+        status = NotAFile(info);
+    if (!status) {
+        CloseFile(*fd);
+        *fd = -1;
+        return status;
+    }
+    ::fcntl(*fd, F_SETFL, ::fcntl(*fd, F_GETFL) & ~O_NONBLOCK);
+    *identity = IdentityOf(info);
+    return {};
+}
+
+void SiteFiles::CloseFile(int fd) const
+{
+    if (fd >= 0)
+        (void)m_disk.Close(fd);
+}
+
+Status SiteFiles::OpenArea(Area area, bool create)
+{
+    const int parent = FolderOf(area == Area::Sharp ? Area::Thumbs : Area::Site);
+    if (parent < 0 || area == Area::Site)
+        return Status::FromErrno(EBADF);
+    if (AreaOpen(area))
+        return {};
+    const QByteArray name = AreaName(area);
+    struct stat info {};
+    Status status = m_disk.StatAt(parent, name, false, &info);
+    if (!status && status.Error() == ENOENT && create)
+        status = m_disk.MakeFolderAt(parent, name, 0777);
+    else if (status && !S_ISDIR(info.st_mode))
+        return NotAFile(info);
+    if (!status)
+        return status;
+    const int fd = m_disk.OpenAt(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, &status);
+    if (fd < 0)
+        return status.Error() == ELOOP ? Status::Failure(LinkRefused, ELOOP) : status;
+    m_folders[int(area)] = fd;
+    return {};
+}
+
+int SiteFiles::OpenRegular(Area area, const QByteArray& name, struct stat* info, Status* status) const
+{
+    const int fd = m_disk.OpenAt(FolderOf(area), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, status);
+    if (fd < 0) {
+        if (status->Error() == ELOOP)
+            *status = Status::Failure(LinkRefused, ELOOP);
+        return -1;
+    }
+    if (*status = m_disk.Stat(fd, info); *status && !S_ISREG(info->st_mode))
+        *status = NotAFile(*info);
+    if (!*status) {
+        CloseFile(fd);
+        return -1;
+    }
+    return fd;
+}
+
+SiteFiles::Output SiteFiles::ReadOutput(Area area, const QString& name) const
+{
+    if (!AreaOpen(area))
+        return {};
+    struct stat info {};
+    Status status;
+    const int fd = OpenRegular(area, fso::EncodePath(name), &info, &status);
+    if (fd < 0)
+        return {status.Error() == ENOENT ? Output::Missing : Output::NotRegular, std::nullopt};
+    QByteArray head, tail;
+    const bool read = m_disk.ReadAt(fd, 0, RecordHeadBytes, &head) &&
+                      m_disk.ReadAt(fd, std::max<qint64>(0, info.st_size - 2), 2, &tail);
+    CloseFile(fd);
+    if (!read || !IsWholeJpeg(head, tail))
+        return {Output::Torn, std::nullopt};
+    const auto record = OutputRecord::Decode(mIntelJPEGLibrary::ReadComment(head));
+    return {record ? Output::Recorded : Output::Unrecorded, record};
+}
+
+bool SiteFiles::HasRegularFile(Area area, const QString& name) const
+{
+    struct stat info {};
+    return AreaOpen(area) && m_disk.StatAt(FolderOf(area), fso::EncodePath(name), false, &info) &&
+           S_ISREG(info.st_mode);
+}
+
+Status SiteFiles::WriteOutput(Area area, const QString& name, const QByteArray& bytes) const
+{
+    if (!AreaOpen(area))
+        return Status::FromErrno(EBADF);
+    return AtomicFile::Replace(m_disk, FolderOf(area), fso::EncodePath(name), bytes, Disk::SyncKind::DataOnly);
+}
+
+Status SiteFiles::RemoveOutput(Area area, const QString& name) const
+{
+    const QByteArray entry = fso::EncodePath(name);
+    struct stat info {};
+    if (!AreaOpen(area))
+        return Status::FromErrno(EBADF);
+    if (Status status = m_disk.StatAt(FolderOf(area), entry, false, &info); !status)
+        return status;
+    if (!S_ISREG(info.st_mode))
+        return NotAFile(info);
+    return m_disk.UnlinkAt(FolderOf(area), entry);
+}
+
+Status SiteFiles::ListOutputs(Area area, QStringList* names) const
+{
+    std::vector<Disk::Entry> entries;
+    if (!AreaOpen(area))
+        return Status::FromErrno(EBADF);
+    if (Status status = m_disk.List(FolderOf(area), &entries); !status)
+        return status;
+    for (const Disk::Entry& entry : entries) {
+        struct stat info {};
+        if (entry.Type == DT_REG ||
+            (entry.Type == DT_UNKNOWN && m_disk.StatAt(FolderOf(area), entry.Name, false, &info) &&
+             S_ISREG(info.st_mode)))
+            names->append(fso::DecodeName(entry.Name));
+    }
+    return {};
+}
+
+Status SiteFiles::ReadScript(const QString& name, qint64 maxBytes, std::optional<QByteArray>* bytes) const
+{
+    struct stat info {};
+    Status status;
+    const int fd = OpenRegular(Area::Site, fso::EncodePath(name), &info, &status);
+    if (fd < 0) {
+        bytes->reset();
+        return status.Error() == ENOENT ? Status() : status;
+    }
+    QByteArray content;
+    if (info.st_size > maxBytes)
+        status = Status::Failure(QStringLiteral("larger than %1 bytes").arg(maxBytes), EFBIG);
+    else
+        status = m_disk.ReadAt(fd, 0, maxBytes, &content);
+    CloseFile(fd);
+    if (status)
+        *bytes = content;
+    return status;
+}
+
+Status SiteFiles::WriteScript(const QString& name, const QByteArray& bytes, QString* keptNote) const
+{
+    return AtomicFile::Replace(m_disk, FolderOf(Area::Site), fso::EncodePath(name), bytes, Disk::SyncKind::Full,
+                               keptNote);
+}
+
+bool SiteFiles::PageNameTaken(const QString& name) const
+{
+    struct stat info {};
+    return bool(m_disk.StatAt(FolderOf(Area::Site), fso::EncodePath(name), false, &info));
+}
+
+Status SiteFiles::ResolvePage(const QString& name, PageTarget* target) const
+{
+    *target = {FolderOf(Area::Site), false, fso::EncodePath(name)};
+    int hop = 0;
+    for (;; ++hop) {
+        struct stat info {};
+        const Status status = m_disk.StatAt(target->Folder, target->Name, false, &info);
+        if (!status && status.Error() == ENOENT)
+            break;
+        if (!status)
+            return status;
+        if (!S_ISLNK(info.st_mode))
+            break;
+        if (info.st_uid != ::geteuid())
+            return Status::Failure(QStringLiteral("it is a link that belongs to another user; remove it"));
+        if (Status followed = FollowPageLink(target, hop); !followed)
+            return followed;
+    }
+    if (hop == 0)
+        return {};
+    // Through a link, the content's own file, or for a new one its folder, must be ours too.
+    struct stat info {};
+    Status status = m_disk.StatAt(target->Folder, target->Name, false, &info);
+    if (!status && status.Error() == ENOENT)
+        status = m_disk.Stat(target->Folder, &info);
+    if (!status)
+        return status;
+    if (info.st_uid != ::geteuid())
+        return Status::Failure(QStringLiteral("it is a link to a file of another user; remove it"));
+    return {};
+}
+
+Status SiteFiles::FollowPageLink(PageTarget* target, int hop) const
+{
+    if (hop >= MaxLinkHops)
+        return Status::FromErrno(ELOOP);
+    QByteArray link;
+    if (Status status = m_disk.ReadLinkAt(target->Folder, target->Name, &link); !status)
+        return status;
+    const qsizetype slash = link.lastIndexOf('/');
+    if (slash < 0) {
+        target->Name = link;
+        return {};
+    }
+    const QByteArray folder = slash == 0 ? QByteArray("/") : link.left(slash);
+    Status status;
+    const int fd = m_disk.OpenAt(target->Folder, folder, O_RDONLY | O_DIRECTORY, 0, &status);
+    if (fd < 0)
+        return status;
+    ClosePageTarget(*target);
+    *target = {fd, true, link.mid(slash + 1)};
+    return {};
+}
+
+void SiteFiles::ClosePageTarget(const PageTarget& target) const
+{
+    if (target.OwnFolder)
+        CloseFile(target.Folder);
+}
+
+Status SiteFiles::ReadPage(const QString& name, std::optional<QByteArray>* bytes) const
+{
+    PageTarget target;
+    Status status = ResolvePage(name, &target);
+    bytes->reset();
+    const int fd = status ? m_disk.OpenAt(target.Folder, target.Name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, &status)
+                          : -1;
+    struct stat info {};
+    if (fd >= 0 && (status = m_disk.Stat(fd, &info)) && !S_ISREG(info.st_mode))
+        status = NotAFile(info);
+    QByteArray content;
+    if (fd >= 0 && status && (status = m_disk.ReadAt(fd, 0, info.st_size, &content)))
+        *bytes = content;
+    CloseFile(fd);
+    ClosePageTarget(target);
+    return !status && status.Error() == ENOENT ? Status() : status;
+}
+
+Status SiteFiles::WritePage(const QString& name, const QByteArray& bytes, QString* keptNote) const
+{
+    PageTarget target;
+    Status status = ResolvePage(name, &target);
+    if (status)
+        status = AtomicFile::Replace(m_disk, target.Folder, target.Name, bytes, Disk::SyncKind::Full, keptNote);
+    ClosePageTarget(target);
+    return status;
+}
+
+QStringList SiteFiles::RemoveLeftovers(Area area) const
+{
+    QStringList removed;
+    if (AreaOpen(area))
+        for (const QByteArray& name : AtomicFile::RemoveLeftovers(m_disk, FolderOf(area)))
+            removed << fso::DecodeName(name);
+    return removed;
+}
+
+Status SiteFiles::SyncAll() const
+{
+    return m_disk.SyncFileSystem(FolderOf(Area::Site));
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The one owner of a site's files: it names, opens, reads, writes, removes and stats every file
+// of a site, always relative to the opened site folder and its opened thumbs/, thumbs/2x/ and
+// web/ folders (openat, O_NOFOLLOW, O_DIRECTORY), so no name can lead outside the site. A
+// generated file is never written through a link nor created through a dangling one; a page
+// is written through a link only when the link and its target belong to the user running us.
+// Every call goes through the disk seam and reports a Status with the system's reason.
+// Once the folders are open, the const functions are safe on any thread.
+
+#include "site/OutputRecord.h"
+#include "util/Disk.h"
+#include "util/Status.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class SiteFiles {
+public:
+    /// The folders of a site that hold files we make.
+    enum class Area { Site, Thumbs, Sharp, Web };
+
+    explicit SiteFiles(Disk& disk = Disk::Real());
+    ~SiteFiles();
+    SiteFiles(const SiteFiles&) = delete;
+    SiteFiles& operator=(const SiteFiles&) = delete;
+
+    /// The disk every call goes through.
+    Disk& UsedDisk() const { return m_disk; }
+
+    /// Opens the site folder (a link the user named as the folder is followed); earlier
+    /// folders are closed first.
+    Status Open(const QString& folder);
+    /// Closes every folder.
+    void Close();
+    bool IsOpen() const { return m_folders[0] >= 0; }
+    /// The site folder as it was opened.
+    const QString& Folder() const { return m_folder; }
+
+    /// The path of an area relative to the site: "", "thumbs", "thumbs/2x", "web".
+    static QString AreaPath(Area area);
+    /// A file of an area as a log line names it: "thumbs/_thumb_a.jpg", "index.html".
+    static QString ShownPath(Area area, const QString& name);
+
+    /// One photo of the site folder: a regular file once links are followed.
+    struct Photo {
+        QString Name;
+        OutputRecord::PhotoIdentity Identity;
+    };
+    /// The regular files (links followed) directly in the site folder whose names isPhoto
+    /// accepts, in the order the file system lists them, each with its identity.
+    Status ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos) const;
+
+    /// Opens a photo for reading: only a regular file (a link to one is followed), never
+    /// blocking on a fifo or device. The caller closes *fd with CloseFile.
+    Status OpenPhoto(const QString& name, int* fd, OutputRecord::PhotoIdentity* identity) const;
+    void CloseFile(int fd) const;
+
+    /// Opens an area's folder, making it first when create is true and it is missing. A link
+    /// or anything else that is not a plain folder is refused ("it is a link; remove it").
+    /// Sharp lies inside Thumbs, which must be open first.
+    Status OpenArea(Area area, bool create);
+    /// True when the area's folder was opened.
+    bool AreaOpen(Area area) const { return m_folders[int(area)] >= 0; }
+
+    /// What lies at one output's name.
+    struct Output {
+        enum Kind {
+            Missing,    ///< nothing, or its area is not open
+            NotRegular, ///< a link, a folder or anything else that is not a regular file
+            Torn,       ///< a regular file that is not a whole JPEG (a crash cut it)
+            Unrecorded, ///< a whole JPEG without our record (an older version made it)
+            Recorded    ///< a whole JPEG with our record
+        } State = Missing;
+        std::optional<OutputRecord::Record> Record;
+    };
+    /// Looks at one output: never follows a link.
+    Output ReadOutput(Area area, const QString& name) const;
+    /// True when a regular file (not a link) lies at the name.
+    bool HasRegularFile(Area area, const QString& name) const;
+
+    /// Replaces or creates a generated output whose data reach the disk before its name;
+    /// SyncAll flushes the names. Refused when a link or another non-file lies at the name.
+    Status WriteOutput(Area area, const QString& name, const QByteArray& bytes) const;
+    /// Removes one regular file of an area; a link or a folder is refused and stays.
+    Status RemoveOutput(Area area, const QString& name) const;
+    /// The regular files of an area (links, folders and others left out).
+    Status ListOutputs(Area area, QStringList* names) const;
+
+    /// A generated script beside the pages (orientations.js, thumbs.js, extras.js): its bytes,
+    /// nullopt when it is missing; refused when it is a link, not a regular file or larger
+    /// than maxBytes.
+    Status ReadScript(const QString& name, qint64 maxBytes, std::optional<QByteArray>* bytes) const;
+    /// Replaces or creates a script, flushed whole; never through a link.
+    Status WriteScript(const QString& name, const QByteArray& bytes, QString* keptNote) const;
+
+    /// A page's bytes, through links that belong to us; nullopt when it (or a link's target) is missing.
+    Status ReadPage(const QString& name, std::optional<QByteArray>* bytes) const;
+    /// Replaces or creates a page, flushed whole. A page that is a link is written through to
+    /// its target (made when missing) only when every link on the way and the target (or, for a
+    /// missing target, its folder) belong to the user running us.
+    Status WritePage(const QString& name, const QByteArray& bytes, QString* keptNote) const;
+    /// True when anything lies at the page's name, a link (dangling or not) included.
+    bool PageNameTaken(const QString& name) const;
+
+    /// Removes the temporary files that interrupted writes left in an area; their names.
+    QStringList RemoveLeftovers(Area area) const;
+    /// Flushes everything written to the site's file system, names included.
+    Status SyncAll() const;
+
+private:
+    /// The folder and the name a page's content belongs at, links followed by the owner rule.
+    struct PageTarget {
+        int Folder = -1;
+        bool OwnFolder = false; ///< Folder was opened here and is closed by the caller
+        QByteArray Name;
+    };
+    Status ResolvePage(const QString& name, PageTarget* target) const;
+    Status FollowPageLink(PageTarget* target, int hop) const;
+    void ClosePageTarget(const PageTarget& target) const;
+    int FolderOf(Area area) const { return m_folders[int(area)]; }
+    /// Opens a regular file of an area for reading without following a link; -1 and why otherwise.
+    int OpenRegular(Area area, const QByteArray& name, struct stat* info, Status* status) const;
+
+    Disk& m_disk;
+    QString m_folder;
+    std::array<int, 4> m_folders{-1, -1, -1, -1};
+};

@@ -1,0 +1,71 @@
+#pragma once
+// What every step of a site shares: the view it reports to, the site's files, the photos the
+// last scan found (the held list), the options, the stop request, and the one place where a
+// failure is logged and counted.
+
+#include "site/OutputRecord.h"
+#include "site/SiteFiles.h"
+#include "site/SiteView.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+/// How the steps are asked to work; all off by default.
+struct SiteOptions {
+    bool Refresh = false;      ///< remake outputs whose record differs from the photo or the box
+    bool RemakeEdited = false; ///< remake outputs whose photo changed since they were made
+    bool SharpThumbs = false;  ///< also write thumbnails at twice the box
+    int WebSide = 0;           ///< also write web copies fitting this side; 0 writes none
+    int Workers = 1;           ///< threads for the photo loops
+};
+
+/// The photos of the last successful scan, in list order, and what belongs to each.
+struct HeldList {
+    QString Folder;                                  ///< the folder they were scanned from
+    QStringList Photos;                              ///< sorted names; empty = no list held
+    QList<OutputRecord::PhotoIdentity> Identities;   ///< each photo's identity at the scan
+    QStringList ThumbNames;                          ///< each photo's thumbnail file name
+    QHash<QString, QString> KeptThumbs;              ///< thumbs.js as last read or written
+    void Clear() { *this = HeldList(); }
+};
+
+class StepContext {
+public:
+    StepContext(SiteView& view, QString templateFolder, Disk& disk);
+
+    SiteView& View;
+    SiteFiles Files;
+    const QString TemplateFolder;
+    SiteOptions Options;
+    HeldList Held;
+    std::atomic<bool> StopRequested = false;
+    bool StopLogged = false;
+
+    /// Logs "<indent>FAILED to <action> <subject>[: <reason>]" and counts one failure.
+    void LogFailure(const QString& indent, const QString& action, const QString& subject,
+                    const QString& reason = QString());
+    /// Logs a line that is a failure of its own (a failed scan) and counts it.
+    void LogFailureLine(const QString& line);
+    int FailureCount() const { return m_failures; }
+
+    /// Logs what a replaced file's attributes lost, when anything ("  kept mode but not group x of path").
+    void LogKeptNote(const QString& note, const QString& path);
+    /// Logs each temporary file of an interrupted write that was removed from the area.
+    void RemoveLeftovers(SiteFiles::Area area);
+    /// Logs where a photo loop stopped; true when it did.
+    bool LogStopped(qsizetype done, qsizetype total);
+    /// Empties the step message and the counter.
+    void ClearProgress();
+    /// The full path of a file of the site, as log lines name it.
+    QString PathOf(const QString& shownPath) const;
+
+private:
+    int m_failures = 0;
+};
+
+/// The indent of the lines that belong to one photo or one file of a step.
+inline const QString SubLine = QStringLiteral("  ");

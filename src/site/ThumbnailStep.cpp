@@ -1,0 +1,227 @@
+// ThumbnailStep: the plan by records, the worker pool, and the log, list and counters kept in
+// list order on the step's thread.
+
+#include "site/ThumbnailStep.h"
+
+#include "imaging/modExif.h"
+#include "site/OrderedPool.h"
+#include "site/ScanStep.h"
+#include "site/SiteRules.h"
+#include "site/SiteScripts.h"
+
+using OutputRecord::Role;
+using SiteRules::LogSafe;
+
+namespace ThumbnailStep {
+
+namespace {
+struct Counts {
+    int Made = 0, Failed = 0;          // photos, as the caption counts them
+    int Thumbs = 0, Sharp = 0, Web = 0; // files written
+};
+
+// What a file at a wanted name must say to stand for the photo now.
+struct Expected {
+    QString Photo;
+    OutputRecord::PhotoIdentity Identity;
+    Role Kind;
+    QSize Box;
+    bool DesignedMeaning; // a file without a record there is taken to be this photo's
+};
+
+// Whether the file must be made now, given what lies at its name.
+bool MustMake(const SiteFiles::Output& file, const Expected& expected, const SiteOptions& options)
+{
+    switch (file.State) {
+    case SiteFiles::Output::Missing:
+    case SiteFiles::Output::Torn:
+    case SiteFiles::Output::NotRegular: return true; // a link there is refused, and the log says so
+    case SiteFiles::Output::Unrecorded: return options.Refresh || !expected.DesignedMeaning;
+    case SiteFiles::Output::Recorded: break;
+    }
+    const OutputRecord::Record& record = *file.Record;
+    if (record.Photo != expected.Photo || record.Kind != expected.Kind)
+        return true; // another photo's or another role's picture is never adopted
+    const bool edited = record.Identity != expected.Identity;
+    const bool otherBox = record.BoxWidth != expected.Box.width() || record.BoxHeight != expected.Box.height();
+    return (options.Refresh && (edited || otherBox)) || (options.RemakeEdited && edited);
+}
+
+bool PlainNameUnsure(const StepContext& context, qsizetype i, const QList<bool>& shares)
+{
+    // A shared plain name that thumbs.js does not give this photo may hold another photo's picture.
+    const HeldList& held = context.Held;
+    return shares[i] && held.ThumbNames[i] == SiteRules::PlainThumbName(held.Photos[i]) &&
+           held.KeptThumbs.value(held.Photos[i]) != held.ThumbNames[i];
+}
+
+bool Needs(const StepContext& context, const PhotoOutputs::Wanted& wanted, qsizetype i, bool designed)
+{
+    const Expected expected{context.Held.Photos[i], context.Held.Identities[i], wanted.Kind, wanted.Box, designed};
+    return MustMake(context.Files.ReadOutput(wanted.Area, wanted.Name), expected, context.Options);
+}
+
+QString MakingLine(const StepContext& context, const Job& job)
+{
+    QStringList extras;
+    if (job.Sharp)
+        extras << QStringLiteral("2x thumb");
+    if (job.Web)
+        extras << QStringLiteral("web copy");
+    const QString base = LogSafe(context.Held.ThumbNames[job.Index].mid(7).chopped(4));
+    if (!job.Thumb)
+        return QStringLiteral("Making ") + extras.join(QStringLiteral(", ")) + QStringLiteral(" for: ") + base;
+    const QString line = QStringLiteral("Making thumb for: ") + base;
+    return extras.isEmpty() ? line : line + QStringLiteral(" (and ") + extras.join(QStringLiteral(", ")) + u')';
+}
+
+QString WriteAction(Role kind)
+{
+    switch (kind) {
+    case Role::Thumb: return QStringLiteral("write thumb for");
+    case Role::Sharp: return QStringLiteral("write 2x thumb for");
+    case Role::Web: return QStringLiteral("write web copy for");
+    }
+    return {};
+}
+
+// Logs, counts and shows one tried photo, in list order.
+void Commit(StepContext& context, const Job& job, const PhotoOutputs::Outcome& outcome, Counts& counts)
+{
+    const QString& photo = context.Held.Photos[job.Index];
+    context.View.AppendLog(MakingLine(context, job));
+    if (!outcome.Loaded)
+        context.LogFailure(SubLine, QStringLiteral("load"), photo, outcome.LoadFailure);
+    for (std::size_t i = 0; i < outcome.WriteFailures.size(); ++i) {
+        const Role kind = job.Request.Files[i].Kind;
+        if (!outcome.WriteFailures[i].isEmpty())
+            context.LogFailure(SubLine, WriteAction(kind), photo, outcome.WriteFailures[i]);
+        else
+            ++(kind == Role::Thumb ? counts.Thumbs : kind == Role::Sharp ? counts.Sharp : counts.Web);
+    }
+    ++(outcome.AllMade() ? counts.Made : counts.Failed);
+    if (!outcome.AllMade())
+        context.View.SetPhotoFailed(job.Index);
+    const qsizetype total = context.Held.Photos.size(), tried = counts.Made + counts.Failed;
+    context.View.SetProgressCount(QStringLiteral("%1/%2").arg(tried).arg(total));
+    context.View.SetProgressDone(tried, total);
+    context.View.SetCaption(
+        QStringLiteral("Made: %1 Fails: %2 Total: %3").arg(counts.Made).arg(counts.Failed).arg(total));
+    context.View.Yield();
+}
+
+void LogSummary(StepContext& context, const Counts& counts, qsizetype jobs)
+{
+    if (jobs == 0) {
+        context.View.AppendLog(QStringLiteral("No missing thumbnails - nothing to generate."));
+        return;
+    }
+    if (counts.Failed > 0)
+        context.View.AppendLog(
+            QStringLiteral("%1 thumbnail(s) generated, %2 failed.").arg(counts.Thumbs).arg(counts.Failed));
+    else
+        context.View.AppendLog(QStringLiteral("%1 thumbnail(s) generated.").arg(counts.Thumbs));
+    if (counts.Sharp > 0 || counts.Web > 0)
+        context.View.AppendLog(
+            QStringLiteral("%1 2x thumb(s) and %2 web copy(ies) written.").arg(counts.Sharp).arg(counts.Web));
+}
+
+// Opens the folder of an area, making it when missing; a failure is one line for the whole step.
+bool OpenArea(StepContext& context, SiteFiles::Area area)
+{
+    const Status opened = context.Files.OpenArea(area, true);
+    if (!opened)
+        context.LogFailure(QString(), opened.Error() == ELOOP ? QStringLiteral("write") : QStringLiteral("create"),
+                           context.PathOf(SiteFiles::AreaPath(area)), opened.Text());
+    else
+        context.RemoveLeftovers(area);
+    return bool(opened);
+}
+
+PhotoOutputs::Wanted WantedFile(Role kind, const QString& name, QSize box)
+{
+    switch (kind) {
+    case Role::Thumb: return {kind, SiteFiles::Area::Thumbs, name, box};
+    case Role::Sharp: return {kind, SiteFiles::Area::Sharp, name, box * 2};
+    case Role::Web: return {kind, SiteFiles::Area::Web, SiteRules::WebCopyName(name), box};
+    }
+    return {};
+}
+} // namespace
+
+std::optional<QSize> ReadThumbBox(StepContext& context)
+{
+    const QString widthText = context.View.ThumbWidthText(), heightText = context.View.ThumbHeightText();
+    const auto width = SiteRules::ThumbBoxSide(widthText), height = SiteRules::ThumbBoxSide(heightText);
+    if (width && height)
+        return QSize(*width, *height);
+    QStringList wrong;
+    if (!width)
+        wrong << QStringLiteral("Thumb W \"%1\"").arg(widthText);
+    if (!height)
+        wrong << QStringLiteral("H \"%1\"").arg(heightText);
+    const QString must =
+        wrong.size() == 1 ? QStringLiteral(" must be a whole number") : QStringLiteral(" must be whole numbers");
+    context.LogFailure(QString(), QStringLiteral("make thumbnails"),
+                       QStringLiteral("- ") + wrong.join(QStringLiteral(" and ")) + must +
+                           QStringLiteral(" from 1 to 10,000."));
+    return std::nullopt;
+}
+
+QList<Job> Plan(const StepContext& context, QSize box)
+{
+    const HeldList& held = context.Held;
+    const SiteFiles& files = context.Files;
+    const QList<bool> shares = SiteRules::SharesPlainName(held.Photos);
+    const QSize webBox(context.Options.WebSide, context.Options.WebSide);
+    QList<Job> jobs;
+    for (qsizetype i = 0; i < held.Photos.size(); ++i) {
+        Job job{i, false, false, false, {held.Photos[i], {}}};
+        const auto thumb = WantedFile(Role::Thumb, held.ThumbNames[i], box);
+        const auto sharp = WantedFile(Role::Sharp, held.ThumbNames[i], box);
+        const auto web = WantedFile(Role::Web, held.Photos[i], webBox);
+        job.Thumb = Needs(context, thumb, i, !PlainNameUnsure(context, i, shares));
+        // A thumbnail made now takes its 2x along, from the same decode.
+        job.Sharp = files.AreaOpen(SiteFiles::Area::Sharp) && (job.Thumb || Needs(context, sharp, i, true));
+        job.Web = files.AreaOpen(SiteFiles::Area::Web) && Needs(context, web, i, true);
+        for (const auto& [wanted, file] : {std::pair{job.Thumb, thumb}, {job.Sharp, sharp}, {job.Web, web}})
+            if (wanted)
+                job.Request.Files.push_back(file);
+        if (!job.Request.Files.empty())
+            jobs.append(job);
+    }
+    return jobs;
+}
+
+void Run(StepContext& context)
+{
+    if (!ScanStep::EnsureScanned(context))
+        return;
+    const std::optional<QSize> box = ReadThumbBox(context);
+    if (!box || !OpenArea(context, SiteFiles::Area::Thumbs))
+        return;
+    if (context.Options.SharpThumbs)
+        OpenArea(context, SiteFiles::Area::Sharp);
+    if (context.Options.WebSide > 0)
+        OpenArea(context, SiteFiles::Area::Web);
+    const QList<Job> jobs = Plan(context, *box); // before thumbs.js records who has which name
+    SiteScripts::UpdateThumbsScript(context);
+    modExif::InitGdiPlus(); // here, before the workers decode
+    // Workers make the files; this thread logs, counts and shows them in list order.
+    auto work = [&](qsizetype i) { return PhotoOutputs::Write(context.Files, jobs[i].Request); };
+    Counts counts;
+    auto commit = [&](qsizetype i, const PhotoOutputs::Outcome& outcome) { Commit(context, jobs[i], outcome, counts); };
+    const qsizetype done = OrderedPool(context.Options.Workers).Run(jobs.size(), work, commit, context.StopRequested);
+    context.ClearProgress();
+    // Each file's data went to disk before it took its name; the names go now, all at once.
+    if (counts.Thumbs + counts.Sharp + counts.Web > 0)
+        if (const Status synced = context.Files.SyncAll(); !synced)
+            context.LogFailure(QString(), QStringLiteral("flush"), context.PathOf(QStringLiteral("thumbs")),
+                               synced.Text());
+    SiteScripts::UpdateExtrasScript(context);
+    ScanStep::ShowList(context);
+    if (!context.LogStopped(done, jobs.size()))
+        LogSummary(context, counts, jobs.size());
+}
+
+} // namespace ThumbnailStep
