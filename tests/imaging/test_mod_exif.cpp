@@ -124,6 +124,10 @@ private slots:
         const QByteArray tiff6 = Fixtures::TiffWithEntry(MM, Orientation, Short, 1, Bytes({0, 6}));
         QTest::newRow("png eXIf") << "a.png" << PngWith(tiff6) << 6;
         QTest::newRow("png named .jpg") << "a.jpg" << PngWith(tiff6) << 6;
+        QByteArray texts = PngWith(tiff6);
+        texts.insert(texts.indexOf("eXIf") - 4, Fixtures::PngChunk("tEXt", QByteArray("Comment\0Raw profile", 19)) +
+                                                    Fixtures::PngChunk("tEXt", QByteArray("Raw profile type ex", 19)));
+        QTest::newRow("png text chunks before its eXIf") << "a.png" << texts << 6;
         QTest::newRow("jpeg named .png") << "a.png" << JpegWith(II, Short, 1, Bytes({8, 0})) << 8;
         QTest::newRow("png without exif") << "a.png" << PngWith({}) << 1;
         // Only the head before the picture data is read for EXIF.
