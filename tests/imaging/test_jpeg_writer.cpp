@@ -270,8 +270,8 @@ private slots:
                                       << QByteArray("one");
         QTest::newRow("after fill bytes and a standalone marker")
             << soi + QByteArray("\xFF\xFF\xFF\x01", 4) + Segment(0xFE, "abc") << QByteArray("abc");
-        QTest::newRow("length below 2") << soi + QByteArray("\xFF\xFE\x00\x01ab", 6) << QByteArray();
-        QTest::newRow("length past the end") << soi + QByteArray("\xFF\xFE\xFF\xFFab", 6) << QByteArray();
+        QTest::newRow("length below 2") << soi + QByteArray("\xFF\xFE\x00\x01", 4) + "ab" << QByteArray();
+        QTest::newRow("length past the end") << soi + QByteArray("\xFF\xFE\xFF\xFF", 4) + "ab" << QByteArray();
         QTest::newRow("stray byte between segments")
             << soi + Segment(0xE0, "JFIF") + "x" + Segment(0xFE, "abc") << QByteArray();
         QTest::newRow("only fill bytes") << soi + QByteArray(40, '\xFF') << QByteArray();
