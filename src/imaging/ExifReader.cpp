@@ -5,11 +5,11 @@
 
 #include "imaging/ImageFormat.h"
 #include "imaging/MetadataHead.h"
+#include "imaging/PhotoSource.h"
 
 #include "util/fso.h"
 
 #include <QBuffer>
-#include <QFile>
 
 #include <exiv2/exiv2.hpp>
 
@@ -124,13 +124,17 @@ std::int16_t OrientationFromFile(const QString& path)
 {
     // Opened by fso: raw names, and never a fifo that would block the read.
     const int fd = fso::OpenForReading(path);
-    QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
+    if (fd < 0)
         return Upright;
-    }
-    return OrientationFromDevice(file);
+    const std::int16_t orientation = OrientationFromDescriptor(fd);
+    ::close(fd);
+    return orientation;
+}
+
+std::int16_t OrientationFromDescriptor(int fd)
+{
+    PhotoSource photo(fd);
+    return photo.isOpen() ? OrientationFromDevice(photo) : Upright;
 }
 
 namespace {

@@ -16,6 +16,8 @@ void Stop();
 
 /// The orientation of the JPEG or PNG file at path, 1..8; 1 for any other file, value or failure.
 std::int16_t OrientationFromFile(const QString& path);
+/// The same for an open file, read through a duplicate of fd (fd's position never moves).
+std::int16_t OrientationFromDescriptor(int fd);
 /// The same for a file's bytes held in memory.
 std::int16_t OrientationFromBytes(const unsigned char* bytes, std::size_t size);
 /// The same through exiv2 alone, without the quick read of a plain JPEG's first IFD (for

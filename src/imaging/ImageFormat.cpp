@@ -4,6 +4,7 @@
 
 #include "util/fso.h"
 
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -26,13 +27,22 @@ ImageFormat DetectImageFormat(const unsigned char* bytes, std::size_t size)
     return ImageFormat::Unknown;
 }
 
+ImageFormat DetectDescriptorFormat(int fd)
+{
+    unsigned char head[sizeof PngSignature];
+    ssize_t size = -1;
+    do
+        size = ::pread(fd, head, sizeof head, 0);
+    while (size < 0 && errno == EINTR);
+    return DetectImageFormat(head, size < 0 ? 0 : std::size_t(size));
+}
+
 ImageFormat DetectFileFormat(const QString& path)
 {
     const int fd = fso::OpenForReading(path);
     if (fd < 0)
         return ImageFormat::Unknown;
-    unsigned char head[sizeof PngSignature];
-    const ssize_t size = ::read(fd, head, sizeof head);
+    const ImageFormat format = DetectDescriptorFormat(fd);
     ::close(fd);
-    return DetectImageFormat(head, size < 0 ? 0 : std::size_t(size));
+    return format;
 }

@@ -10,5 +10,9 @@ enum class ImageFormat { Unknown, Jpeg, Png };
 /// The format whose signature starts bytes (size bytes long).
 ImageFormat DetectImageFormat(const unsigned char* bytes, std::size_t size);
 
+/// The format of the open file, by its first bytes (read at offset 0, the file position left
+/// alone); Unknown when they cannot be read.
+ImageFormat DetectDescriptorFormat(int fd);
+
 /// The format of the file at path, by its content; Unknown when it cannot be read.
 ImageFormat DetectFileFormat(const QString& path);

@@ -19,6 +19,7 @@ struct JpegCoreProperties {
     int JPGHeight = 0;     ///< must equal the magnitude of DIBHeight
     int jquality = 0;      ///< 1 to 100
     QByteArray IccProfile; ///< a colour profile to carry in APP2 markers; empty for none
+    QByteArray Comment;    ///< a COM segment's payload, at most MaxCommentBytes; empty for none
 };
 
 class JpegEncoder {
@@ -38,8 +39,13 @@ public:
     JpegEncoder(const JpegEncoder&) = delete;
     JpegEncoder& operator=(const JpegEncoder&) = delete;
 
+    /// The largest comment one COM segment holds (its length field counts itself).
+    static constexpr qsizetype MaxCommentBytes = 65535 - 2;
+
     /// Starts the encoder: Ok or InitFailed.
     int Init();
+    /// Encodes the whole picture into jpeg (JPGFile is not used); Ok or a failure status.
+    int EncodeWholeImage(const JpegCoreProperties& properties, QByteArray& jpeg);
     /// Encodes the whole picture and replaces JPGFile with it in one step; Ok or a failure
     /// status, in which case any old file at JPGFile is left as it was.
     int WriteWholeImage(const JpegCoreProperties& properties);

@@ -4,6 +4,7 @@
 
 #include "imaging/AreaAverager.h"
 #include "imaging/JpegReader.h"
+#include "imaging/PhotoSource.h"
 
 #include <turbojpeg.h>
 
@@ -36,42 +37,25 @@ tjscalingfactor ScaleCovering(int fullWidth, int fullHeight, int width, int heig
 
 } // namespace
 
-JpegPicture::JpegPicture(std::FILE* file, QByteArray bytes, int width, int height, bool cmyk)
-    : m_file(file), m_bytes(std::move(bytes)), m_width(width), m_height(height), m_cmyk(cmyk)
+JpegPicture::JpegPicture(std::unique_ptr<PhotoSource> photo, int width, int height, bool cmyk)
+    : m_photo(std::move(photo)), m_width(width), m_height(height), m_cmyk(cmyk)
 {
 }
 
-JpegPicture::~JpegPicture()
-{
-    std::fclose(m_file);
-}
+JpegPicture::~JpegPicture() = default;
 
-std::unique_ptr<JpegPicture> JpegPicture::FromFile(std::FILE* file)
+std::unique_ptr<JpegPicture> JpegPicture::FromSource(std::unique_ptr<PhotoSource> photo)
 {
-    return file ? FromFileHolding(file, QByteArray()) : nullptr;
-}
-
-std::unique_ptr<JpegPicture> JpegPicture::FromBytes(QByteArray bytes)
-{
-    if (bytes.isEmpty()) // fmemopen refuses an empty buffer, and it holds no JPEG anyway
+    JpegReader reader(*photo);
+    if (!reader.ReadHeader())
         return nullptr;
-    std::FILE* file = ::fmemopen(bytes.data(), std::size_t(bytes.size()), "rb");
-    return file ? FromFileHolding(file, std::move(bytes)) : nullptr;
-}
-
-std::unique_ptr<JpegPicture> JpegPicture::FromFileHolding(std::FILE* file, QByteArray bytes)
-{
-    JpegReader reader(file);
-    if (!reader.ReadHeader()) {
-        std::fclose(file);
-        return nullptr;
-    }
     return std::unique_ptr<JpegPicture>(
-        new JpegPicture(file, std::move(bytes), reader.Width(), reader.Height(), reader.IsCmyk()));
+        new JpegPicture(std::move(photo), reader.Width(), reader.Height(), reader.IsCmyk()));
 }
 
 bool JpegPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)
 {
+    m_failureReason.clear();
     if (!TargetsFit(targets, m_width, m_height))
         return false;
     int widest = 0, tallest = 0;
@@ -80,19 +64,17 @@ bool JpegPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)
         tallest = std::max(tallest, target.Height);
     }
     const tjscalingfactor scale = ScaleCovering(m_width, m_height, widest, tallest);
-    if (std::fseek(m_file, 0, SEEK_SET) != 0)
-        return false;
-    JpegReader reader(m_file);
+    JpegReader reader(*m_photo);
     if (!reader.ReadHeader() || reader.Width() != m_width || reader.Height() != m_height ||
         !reader.Start(scale.num, scale.denom))
-        return false;
+        return DrawFailed(reader.EndedEarly());
     m_iccProfile = reader.IccProfile();
     const int width = reader.OutputWidth();
     const int height = reader.OutputHeight();
     const std::size_t rowBytes = std::size_t(width) * (m_cmyk ? 4 : 3);
     std::vector<unsigned char> pixels(rowBytes * std::size_t(height));
     if (!reader.ReadRows(pixels.data(), rowBytes))
-        return false;
+        return DrawFailed(reader.EndedEarly());
     std::vector<AreaAverager> averagers;
     for (const PixelTarget& target : targets)
         averagers.emplace_back(m_width, m_height, target, SourceScale{scale.num, scale.denom});

@@ -4,18 +4,21 @@
 #include "imaging/JpegReader.h"
 
 #include "imaging/DecoderLimits.h"
+#include "imaging/PhotoSource.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-// Reads the file straight into a large buffer (libjpeg's stdio source copies 4 KiB at a
-// time) and seeks over skipped segments instead of reading them.
+// Reads the photo straight into a large buffer (libjpeg's stdio source copies 4 KiB at a
+// time) and steps over skipped segments instead of reading them.
 struct JpegReader::FileSource {
     jpeg_source_mgr Manager;
-    std::FILE* File;
-    std::int64_t Unread; // bytes the picture may still need; an end marker follows them
+    const PhotoSource* Photo;
+    qint64 At;           // where the next read starts
+    std::int64_t Unread; // bytes the picture may still need, never below 0
+    bool EndedEarly;
     JOCTET Buffer[64 * 1024];
 };
 
@@ -39,19 +42,23 @@ void OnJpegProgress(j_common_ptr info)
 void OnSourceStart(j_decompress_ptr) {}
 void OnSourceEnd(j_decompress_ptr) {}
 
+// libjpeg asks for more only while it lacks data: a complete file hands it its end marker
+// first. So the end of the file here means the photo is cut short (a copy not yet done), and
+// the bound reached means data no picture of its size has; both fail the read.
 boolean OnFillBuffer(j_decompress_ptr info)
 {
     auto* source = reinterpret_cast<JpegReader::FileSource*>(info->src);
-    const auto wanted = std::size_t(std::min<std::int64_t>(sizeof source->Buffer, source->Unread));
-    std::size_t read = wanted > 0 ? std::fread(source->Buffer, 1, wanted, source->File) : 0;
-    source->Unread -= std::int64_t(read);
-    if (read == 0) { // cut short: an end marker lets libjpeg finish with what it has
-        source->Buffer[0] = 0xFF;
-        source->Buffer[1] = JPEG_EOI;
-        read = 2;
+    const std::int64_t wanted = std::min<std::int64_t>(sizeof source->Buffer, source->Unread);
+    const qint64 read =
+        wanted > 0 ? source->Photo->ReadAt(source->At, reinterpret_cast<char*>(source->Buffer), wanted) : 0;
+    if (read <= 0) {
+        source->EndedEarly = wanted > 0 && read == 0;
+        OnJpegError(reinterpret_cast<j_common_ptr>(info));
     }
+    source->At += read;
+    source->Unread -= read;
     source->Manager.next_input_byte = source->Buffer;
-    source->Manager.bytes_in_buffer = read;
+    source->Manager.bytes_in_buffer = std::size_t(read);
     return TRUE;
 }
 
@@ -66,8 +73,8 @@ void OnSkip(j_decompress_ptr info, long count)
         return;
     }
     const long ahead = count - long(source->Manager.bytes_in_buffer);
-    // A seek that fails (past the end of data in memory) leaves nothing more to read.
-    source->Unread = std::fseek(source->File, ahead, SEEK_CUR) == 0 ? source->Unread - ahead : 0;
+    source->At += ahead; // past the end, the next read finds the file cut short
+    source->Unread = std::max<std::int64_t>(0, source->Unread - ahead);
     source->Manager.bytes_in_buffer = 0; // the next read fills from the new position
 }
 
@@ -115,7 +122,7 @@ bool GuardedCreate(j_decompress_ptr info, JpegReader::ErrorExit& error)
 }
 } // namespace
 
-JpegReader::JpegReader(std::FILE* file)
+JpegReader::JpegReader(const PhotoSource& photo)
 {
     m_info.err = jpeg_std_error(&m_error.Manager);
     m_error.Manager.error_exit = OnJpegError;
@@ -127,8 +134,10 @@ JpegReader::JpegReader(std::FILE* file)
     m_progress.progress_monitor = OnJpegProgress;
     m_info.progress = &m_progress;
     m_source = std::make_unique<FileSource>();
-    m_source->File = file;
+    m_source->Photo = &photo;
+    m_source->At = 0;
     m_source->Unread = DecoderLimits::MaxJpegMarkerBytes;
+    m_source->EndedEarly = false;
     m_source->Manager = {nullptr, 0, OnSourceStart, OnFillBuffer, OnSkip, jpeg_resync_to_restart, OnSourceEnd};
     m_info.src = &m_source->Manager;
 }
@@ -165,6 +174,11 @@ bool JpegReader::Start(int scaleNum, int scaleDenom)
     m_info.scale_denom = unsigned(scaleDenom);
     m_info.out_color_space = IsCmyk() ? JCS_CMYK : JCS_EXT_BGR;
     return GuardedStart(&m_info, m_error);
+}
+
+bool JpegReader::EndedEarly() const
+{
+    return m_source && m_source->EndedEarly;
 }
 
 bool JpegReader::ReadRows(unsigned char* pixels, std::size_t rowBytes)

@@ -5,15 +5,16 @@
 #include <QByteArray>
 
 #include <csetjmp>
-#include <cstdio>
 #include <memory>
 
 #include <jpeglib.h>
 
+class PhotoSource;
+
 class JpegReader {
 public:
-    /// Reads from the file's current position; the file stays open and owned by the caller.
-    explicit JpegReader(std::FILE* file);
+    /// Reads the photo from its start; the source stays owned by the caller.
+    explicit JpegReader(const PhotoSource& photo);
     ~JpegReader();
     JpegReader(const JpegReader&) = delete;
     JpegReader& operator=(const JpegReader&) = delete;
@@ -32,9 +33,11 @@ public:
     bool Start(int scaleNum, int scaleDenom);
     int OutputWidth() const { return int(m_info.output_width); }
     int OutputHeight() const { return int(m_info.output_height); }
-    /// Decodes every output row into pixels, rows rowBytes apart; data cut short leaves
-    /// what could be decoded, the way browsers show it.
+    /// Decodes every output row into pixels, rows rowBytes apart; false when the data is cut
+    /// short (damaged data of the whole length decodes, the way browsers show it).
     bool ReadRows(unsigned char* pixels, std::size_t rowBytes);
+    /// True once a call failed because the file ended before the decoder had what it needed.
+    bool EndedEarly() const;
 
     /// libjpeg's error manager with the jump back into the guarded call.
     struct ErrorExit {
@@ -42,7 +45,7 @@ public:
         std::jmp_buf Jump;
     };
 
-    struct FileSource; // libjpeg's data source over the file
+    struct FileSource; // libjpeg's data source over the photo
 
 private:
     std::unique_ptr<FileSource> m_source;

@@ -5,33 +5,35 @@
 
 #include "imaging/ImageFormat.h"
 #include "imaging/JpegPicture.h"
+#include "imaging/PhotoSource.h"
 #include "imaging/PngPicture.h"
 
 #include "util/fso.h"
 
-#include <cstdio>
 #include <unistd.h>
-
-namespace {
-// The photo as a stream, opened without blocking on anything that is not a regular file.
-std::FILE* OpenPhoto(const QString& path)
-{
-    const int fd = fso::OpenForReading(path);
-    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
-    if (fd >= 0 && !file)
-        ::close(fd);
-    return file;
-}
-} // namespace
 
 std::unique_ptr<LoadedPicture> LoadedPicture::OpenFile(const QString& path)
 {
-    switch (DetectFileFormat(path)) {
-    case ImageFormat::Jpeg: return JpegPicture::FromFile(OpenPhoto(path));
-    case ImageFormat::Png: return PngPicture::FromFile(OpenPhoto(path));
-    case ImageFormat::Unknown: break;
-    }
-    return nullptr;
+    // Opened by fso: raw names, and never a fifo that would block the read.
+    const int fd = fso::OpenForReading(path);
+    if (fd < 0)
+        return nullptr;
+    std::unique_ptr<LoadedPicture> picture = OpenDescriptor(fd);
+    ::close(fd);
+    return picture;
+}
+
+std::unique_ptr<LoadedPicture> LoadedPicture::OpenDescriptor(int fd)
+{
+    const ImageFormat format = DetectDescriptorFormat(fd);
+    if (format == ImageFormat::Unknown)
+        return nullptr;
+    auto source = std::make_unique<PhotoSource>(fd);
+    if (!source->isOpen())
+        return nullptr;
+    if (format == ImageFormat::Jpeg)
+        return JpegPicture::FromSource(std::move(source));
+    return PngPicture::FromSource(std::move(source));
 }
 
 bool LoadedPicture::TargetsFit(const std::vector<PixelTarget>& targets, int width, int height)

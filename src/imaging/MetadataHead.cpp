@@ -1,8 +1,9 @@
 // MetadataHead: a walk over JPEG segments up to the first scan and PNG chunks up to the first
-// IDAT that copies what holds EXIF and seeks over everything else.
+// IDAT that copies the first segment or chunk holding EXIF and seeks over everything else.
 
 #include "imaging/MetadataHead.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace MetadataHead {
@@ -92,19 +93,25 @@ bool IsChunkType(const QByteArray& type)
     return true;
 }
 
-// exiv2 finds EXIF in eXIf and in the raw-profile text chunks ImageMagick writes.
-bool MayHoldExif(const QByteArray& type)
+// exiv2 finds EXIF in eXIf and in the raw-profile text chunks ImageMagick writes, whose
+// keyword it matches by these first 21 bytes.
+bool HoldsExif(QIODevice& file, const QByteArray& type, qint64 length)
 {
-    return type == "eXIf" || type == "tEXt" || type == "zTXt" || type == "iTXt";
+    if (type == "eXIf")
+        return true;
+    if (type != "tEXt" && type != "zTXt" && type != "iTXt")
+        return false;
+    const QByteArray keyword = file.peek(std::min<qint64>(length, 21));
+    return keyword == "Raw profile type exif" || keyword == "Raw profile type APP1";
 }
 
+// PNG allows one eXIf chunk: the first chunk that holds EXIF is the one read, so the walk
+// ends there and each chunk before it is stepped over once, however many there are.
 QByteArray PngHead(QIODevice& file)
 {
     const qint64 start = file.pos();
     if (file.read(8) != QByteArray(PngSignature, 8))
         return {};
-    QByteArray head(PngSignature, 8);
-    const qsizetype signatureOnly = head.size();
     while (WithinScan(file, start)) {
         const QByteArray header = file.read(8);
         if (header.size() != 8)
@@ -113,17 +120,16 @@ QByteArray PngHead(QIODevice& file)
         const QByteArray type = header.mid(4);
         if (length > 0x7FFFFFFF || !IsChunkType(type) || type == "IDAT" || type == "IEND")
             break;
-        if (!MayHoldExif(type) || head.size() + 12 + length > MaxScannedBytes) {
-            if (!Skip(file, length + 4))
+        if (HoldsExif(file, type, length) && 8 + 12 + length + 12 <= MaxScannedBytes) {
+            const QByteArray rest = file.read(length + 4); // data and CRC
+            if (rest.size() != length + 4)
                 break;
-            continue;
+            return QByteArray(PngSignature, 8) + header + rest + QByteArray(PngEnd, 12);
         }
-        const QByteArray rest = file.read(length + 4); // data and CRC
-        if (rest.size() != length + 4)
+        if (!Skip(file, length + 4))
             break;
-        head += header + rest;
     }
-    return head.size() == signatureOnly ? QByteArray() : head + QByteArray(PngEnd, 12);
+    return {};
 }
 } // namespace
 

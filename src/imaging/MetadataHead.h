@@ -13,8 +13,8 @@ namespace MetadataHead {
 /// Bytes of a file examined before the picture data: beyond them no EXIF is looked for.
 constexpr qint64 MaxScannedBytes = qint64(4) << 20;
 
-/// A JPEG or PNG holding only the file's EXIF-bearing segments or chunks, read from the
-/// device's current position; empty when there are none (or the format is Unknown).
+/// A JPEG or PNG holding only the file's first EXIF-bearing segment or chunk, read from the
+/// device's current position; empty when there is none (or the format is Unknown).
 QByteArray Read(QIODevice& file, ImageFormat format);
 
 } // namespace MetadataHead

@@ -5,6 +5,7 @@
 
 #include "imaging/AreaAverager.h"
 #include "imaging/DecoderLimits.h"
+#include "imaging/PhotoSource.h"
 
 #include <QByteArray>
 
@@ -47,10 +48,28 @@ bool GuardedReadRow(png_structp png, png_bytep row)
     return true;
 }
 
-// One libpng read of a file from its start, with every limit set before the header is read.
+// Where libpng reads the photo: each read is whole, or the file has ended (or failed).
+struct PngInput {
+    const PhotoSource* Photo;
+    qint64 At;
+    bool EndedEarly;
+};
+
+void OnPngRead(png_structp png, png_bytep data, std::size_t length)
+{
+    auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+    const qint64 read = input->Photo->ReadAt(input->At, reinterpret_cast<char*>(data), qint64(length));
+    if (read != qint64(length)) {
+        input->EndedEarly = read >= 0;
+        png_error(png, "read");
+    }
+    input->At += read;
+}
+
+// One libpng read of a photo from its start, with every limit set before the header is read.
 class PngReader {
 public:
-    explicit PngReader(std::FILE* file)
+    explicit PngReader(const PhotoSource& photo) : m_input{&photo, 0, false}
     {
         m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
         m_info = m_png ? png_create_info_struct(m_png) : nullptr;
@@ -65,7 +84,7 @@ public:
         png_set_keep_unknown_chunks(m_png, PNG_HANDLE_CHUNK_AS_DEFAULT, reinterpret_cast<png_const_bytep>("iCCP"), 1);
         // Each chunk's CRC already guards the data; zlib's second checksum only costs time.
         png_set_option(m_png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-        png_init_io(m_png, file);
+        png_set_read_fn(m_png, &m_input, OnPngRead);
     }
     ~PngReader() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
     PngReader(const PngReader&) = delete;
@@ -75,6 +94,8 @@ public:
     bool ReadRow(png_bytep row) { return GuardedReadRow(m_png, row); }
     int Width() const { return int(png_get_image_width(m_png, m_info)); }
     int Height() const { return int(png_get_image_height(m_png, m_info)); }
+    /// True once a read failed because the file ended before libpng had what it needed.
+    bool EndedEarly() const { return m_input.EndedEarly; }
     bool Interlaced() const { return png_get_interlace_type(m_png, m_info) == PNG_INTERLACE_ADAM7; }
     /// 3 (BGR) or 4 (BGRA) bytes per pixel, once the header is read.
     int Channels() const { return png_get_channels(m_png, m_info); }
@@ -91,6 +112,7 @@ public:
     }
 
 private:
+    PngInput m_input;
     png_structp m_png = nullptr;
     png_infop m_info = nullptr;
 };
@@ -138,35 +160,30 @@ bool ReadPass(PngReader& reader, const PassGeometry& pass, std::vector<png_byte>
 }
 } // namespace
 
-PngPicture::PngPicture(std::FILE* file, int width, int height, bool interlaced)
-    : m_file(file), m_width(width), m_height(height), m_interlaced(interlaced)
+PngPicture::PngPicture(std::unique_ptr<PhotoSource> photo, int width, int height, bool interlaced)
+    : m_photo(std::move(photo)), m_width(width), m_height(height), m_interlaced(interlaced)
 {
 }
 
-PngPicture::~PngPicture()
-{
-    std::fclose(m_file);
-}
+PngPicture::~PngPicture() = default;
 
-std::unique_ptr<PngPicture> PngPicture::FromFile(std::FILE* file)
+std::unique_ptr<PngPicture> PngPicture::FromSource(std::unique_ptr<PhotoSource> photo)
 {
-    if (!file)
+    PngReader reader(*photo);
+    if (!reader.ReadHeader())
         return nullptr;
-    PngReader reader(file);
-    if (!reader.ReadHeader()) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return std::unique_ptr<PngPicture>(new PngPicture(file, reader.Width(), reader.Height(), reader.Interlaced()));
+    return std::unique_ptr<PngPicture>(
+        new PngPicture(std::move(photo), reader.Width(), reader.Height(), reader.Interlaced()));
 }
 
 bool PngPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)
 {
-    if (!TargetsFit(targets, m_width, m_height) || std::fseek(m_file, 0, SEEK_SET) != 0)
+    m_failureReason.clear();
+    if (!TargetsFit(targets, m_width, m_height))
         return false;
-    PngReader reader(m_file);
+    PngReader reader(*m_photo);
     if (!reader.ReadHeader() || reader.Width() != m_width || reader.Height() != m_height)
-        return false;
+        return DrawFailed(reader.EndedEarly());
     m_iccProfile = reader.IccProfile();
     std::vector<AreaAverager> averagers;
     for (const PixelTarget& target : targets)
@@ -174,7 +191,7 @@ bool PngPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)
     std::vector<png_byte> row(std::size_t(m_width) * std::size_t(reader.Channels()));
     for (int pass = 0; pass < (m_interlaced ? 7 : 1); ++pass)
         if (!ReadPass(reader, Pass(m_width, m_height, m_interlaced, pass), row, averagers))
-            return false;
+            return DrawFailed(reader.EndedEarly());
     for (AreaAverager& averager : averagers)
         averager.Finish();
     return true;

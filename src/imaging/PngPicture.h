@@ -4,24 +4,26 @@
 
 #include "imaging/LoadedPicture.h"
 
-#include <cstdio>
 #include <memory>
+
+class PhotoSource;
 
 class PngPicture : public LoadedPicture {
 public:
-    /// Takes the open file and reads its header; null (file closed) when it is no PNG we decode.
-    static std::unique_ptr<PngPicture> FromFile(std::FILE* file);
+    /// Takes the photo's source and reads its header; null when it is no PNG we decode.
+    static std::unique_ptr<PngPicture> FromSource(std::unique_ptr<PhotoSource> photo);
     ~PngPicture() override;
 
     int Width() const override { return m_width; }
     int Height() const override { return m_height; }
-    /// Decodes from the start of the file into the targets; false on damaged or missing data.
+    /// Decodes from the start of the file into the targets; false (and why) on damaged or
+    /// missing data.
     bool DrawScaledAll(const std::vector<PixelTarget>& targets) override;
 
 private:
-    PngPicture(std::FILE* file, int width, int height, bool interlaced);
+    PngPicture(std::unique_ptr<PhotoSource> photo, int width, int height, bool interlaced);
 
-    std::FILE* m_file;
+    std::unique_ptr<PhotoSource> m_photo;
     int m_width;
     int m_height;
     bool m_interlaced;

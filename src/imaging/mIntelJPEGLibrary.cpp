@@ -1,5 +1,5 @@
-// mIntelJPEGLibrary: the surface handed to the encoder in place, the writer's errors, and
-// an old file's times carried over to its replacement.
+// mIntelJPEGLibrary: the surface handed to the encoder in place, the writer's errors, an old
+// file's times carried over to its replacement, and the walk to a file's comment.
 
 #include "imaging/mIntelJPEGLibrary.h"
 
@@ -58,13 +58,26 @@ JpegCoreProperties PropertiesFor(const cDIBSection& surface, const QString& path
     p.jquality = quality;
     return p;
 }
+
+void Start(JpegEncoder& encoder)
+{
+    if (const int status = encoder.Init(); status != JpegEncoder::Ok)
+        RaiseWriterError(QStringLiteral("Failed to initialise the IJL library: "), status, encoder.LastError());
+}
+
+constexpr unsigned char Sos = 0xDA, Eoi = 0xD9, Com = 0xFE;
+
+// Markers that stand alone, without a length: TEM and the restart markers.
+bool IsStandaloneMarker(unsigned char marker)
+{
+    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+}
 } // namespace
 
 bool SaveJPG(cDIBSection& surface, const QString& path, int quality, const QByteArray& iccProfile)
 {
     JpegEncoder encoder;
-    if (const int status = encoder.Init(); status != JpegEncoder::Ok)
-        RaiseWriterError(QStringLiteral("Failed to initialise the IJL library: "), status, encoder.LastError());
+    Start(encoder);
     const std::optional<FileTimes> oldTimes = ReadFileTimes(path);
     JpegCoreProperties properties = PropertiesFor(surface, path, quality);
     properties.IccProfile = iccProfile;
@@ -73,6 +86,45 @@ bool SaveJPG(cDIBSection& surface, const QString& path, int quality, const QByte
     if (oldTimes)
         RestoreFileTimes(path, *oldTimes);
     return true;
+}
+
+QByteArray EncodeJPG(cDIBSection& surface, int quality, const QByteArray& iccProfile, const QByteArray& comment)
+{
+    JpegEncoder encoder;
+    Start(encoder);
+    JpegCoreProperties properties = PropertiesFor(surface, QString(), quality);
+    properties.IccProfile = iccProfile;
+    properties.Comment = comment;
+    QByteArray jpeg;
+    if (const int status = encoder.EncodeWholeImage(properties, jpeg); status != JpegEncoder::Ok)
+        RaiseWriterError(QStringLiteral("Failed to save to JPG "), status, encoder.LastError());
+    return jpeg;
+}
+
+QByteArray ReadComment(const QByteArray& head)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(head.constData());
+    const qsizetype size = head.size();
+    if (size < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+        return {};
+    for (qsizetype at = 2; at < size && bytes[at] == 0xFF;) {
+        while (at < size && bytes[at] == 0xFF) // the marker's own 0xFF and any fill bytes
+            ++at;
+        if (at >= size || bytes[at] == Sos || bytes[at] == Eoi)
+            break;
+        const unsigned char marker = bytes[at++];
+        if (IsStandaloneMarker(marker))
+            continue;
+        if (at + 2 > size)
+            break;
+        const qsizetype length = bytes[at] << 8 | bytes[at + 1];
+        if (length < 2 || at + length > size)
+            break;
+        if (marker == Com)
+            return head.mid(at + 2, length - 2);
+        at += length;
+    }
+    return {};
 }
 
 } // namespace mIntelJPEGLibrary

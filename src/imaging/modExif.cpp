@@ -41,9 +41,19 @@ std::int16_t GetExifOrientation(const QString& path)
     return EnsureStarted() ? ExifReader::OrientationFromFile(path) : 1;
 }
 
+std::int16_t GetExifOrientationFromDescriptor(int fd)
+{
+    return EnsureStarted() ? ExifReader::OrientationFromDescriptor(fd) : 1;
+}
+
 std::unique_ptr<LoadedPicture> LoadHBitmapFromFile(const QString& path)
 {
     return EnsureStarted() ? LoadedPicture::OpenFile(path) : nullptr;
+}
+
+std::unique_ptr<LoadedPicture> LoadHBitmapFromDescriptor(int fd)
+{
+    return EnsureStarted() ? LoadedPicture::OpenDescriptor(fd) : nullptr;
 }
 
 } // namespace modExif

@@ -20,7 +20,11 @@ bool GdiPlusStarted();
 
 /// The file's EXIF orientation, 1..8; 1 for no tag, an unusable value or any failure. Never throws.
 std::int16_t GetExifOrientation(const QString& path);
+/// The same for an open file (the caller keeps and closes fd, whose position never moves).
+std::int16_t GetExifOrientationFromDescriptor(int fd);
 /// The JPEG or PNG at path, opened for drawing; null on any failure.
 std::unique_ptr<LoadedPicture> LoadHBitmapFromFile(const QString& path);
+/// The same for an open regular file; the picture reads through its own duplicate of fd.
+std::unique_ptr<LoadedPicture> LoadHBitmapFromDescriptor(int fd);
 
 } // namespace modExif

@@ -2,7 +2,8 @@
 // per photo: none may crash, trip a sanitizer or take over 2 s of processor time (wall time
 // on a shared machine says more about the others), none may hang, and outside sanitizer
 // builds (whose shadow memory inflates it) none may use over 256 MB; each ends as a thumbnail
-// or a clean load failure with an orientation of 1 to 8.
+// or a clean load failure with an orientation of 1 to 8: every whole photo as a thumbnail,
+// every photo cut before its picture is complete as a failure.
 
 #include "MalformedCorpus.h"
 
@@ -14,6 +15,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -112,7 +114,23 @@ std::vector<Outcome> RunAll(const std::vector<MalformedCorpus::Case>& cases, con
 }
 
 // What is wrong with one outcome; empty when it is sound.
-QString Problem(const Outcome& o)
+// Whether a whole or cut photo must make a thumbnail: only when all its picture is there. A
+// JPEG is complete with its end marker (a decoder cannot tell otherwise whether scans are
+// missing); a PNG once its last picture chunk is, IEND or not. Nothing for other cases.
+std::optional<bool> ExpectedThumbnail(const MalformedCorpus::Case& c, const std::vector<MalformedCorpus::Case>& cases)
+{
+    if (c.Name.startsWith(QStringLiteral("whole/")))
+        return true;
+    if (!c.Name.startsWith(QStringLiteral("cut/")))
+        return std::nullopt;
+    const QString base = QStringLiteral("whole/") + c.Name.section('/', 1).section('_', 0, -2);
+    for (const MalformedCorpus::Case& whole : cases)
+        if (whole.Name == base)
+            return whole.Bytes.startsWith("\x89PNG") && c.Bytes.size() >= whole.Bytes.lastIndexOf("IEND") - 4;
+    return std::nullopt;
+}
+
+QString Problem(const Outcome& o, std::optional<bool> expected)
 {
     static const QRegularExpression result(QStringLiteral("^(thumbnail|failed) [1-8] [0-9]+\n$"));
     if (o.Hung)
@@ -124,6 +142,8 @@ QString Problem(const Outcome& o)
         return QStringLiteral("sanitizer report: ") + QString::fromLocal8Bit(o.Err.left(300));
     if (!result.match(QString::fromLatin1(o.Out)).hasMatch())
         return QStringLiteral("printed ") + QString::fromLatin1(o.Out.left(80));
+    if (expected && *expected != o.Out.startsWith("thumbnail"))
+        return *expected ? QStringLiteral("complete, yet failed") : QStringLiteral("cut short, yet made a thumbnail");
     if (o.Seconds > MaxSeconds)
         return QStringLiteral("took %1 s of processor time").arg(o.Seconds, 0, 'f', 2);
     if (MemoryMeasured && o.PeakKb > MaxPeakKb)
@@ -163,9 +183,9 @@ private slots:
             RunAll(cases, dir.filePath(QStringLiteral("photos")), dir.filePath(QStringLiteral("scratch")));
         Report(outcomes);
         QStringList problems;
-        for (const Outcome& o : outcomes)
-            if (const QString problem = Problem(o); !problem.isEmpty())
-                problems << o.Name + QStringLiteral(": ") + problem;
+        for (std::size_t i = 0; i < outcomes.size(); ++i)
+            if (const QString problem = Problem(outcomes[i], ExpectedThumbnail(cases[i], cases)); !problem.isEmpty())
+                problems << outcomes[i].Name + QStringLiteral(": ") + problem;
         QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 20).join('\n')));
     }
 };

@@ -1,12 +1,23 @@
-// Fuzz target: the JPEG decoder, from header to scaled and whole-size decode.
+// Fuzz target: the JPEG decoder, from header to scaled and whole-size decode, and the reader
+// of a JPEG's comment over the same bytes.
 
 #include "FuzzDraw.h"
 
 #include "imaging/JpegPicture.h"
+#include "imaging/PhotoSource.h"
+#include "imaging/mIntelJPEGLibrary.h"
+
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto picture = JpegPicture::FromBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    // An exact-size copy, so reading one byte past the input trips the sanitizer.
+    const auto exact = std::make_unique<char[]>(size);
+    std::copy(data, data + size, exact.get());
+    const QByteArray head = QByteArray::fromRawData(exact.get(), qsizetype(size));
+    if (mIntelJPEGLibrary::ReadComment(head).size() > head.size())
+        __builtin_trap();
+    auto picture = JpegPicture::FromSource(std::make_unique<PhotoSource>(QByteArray(head.constData(), head.size())));
     if (picture)
         FuzzDraw::Draw(*picture);
     return 0;

@@ -1,17 +1,14 @@
-// Fuzz target: the PNG decoder, reading the input as a file through libpng's stdio source.
+// Fuzz target: the PNG decoder, reading the input through libpng's row API.
 
 #include "FuzzDraw.h"
 
+#include "imaging/PhotoSource.h"
 #include "imaging/PngPicture.h"
-
-#include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0) // fmemopen refuses an empty buffer
-        return 0;
-    std::FILE* file = ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
-    auto picture = PngPicture::FromFile(file); // owns and closes the file
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    auto picture = PngPicture::FromSource(std::make_unique<PhotoSource>(bytes));
     if (picture)
         FuzzDraw::Draw(*picture);
     return 0;

@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 
 #include "imaging/Img.h"
+#include "imaging/LoadedPicture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -339,13 +340,68 @@ private slots:
         QVERIFY(!Img::LoadImageFile(QString()));
     }
 
-    void jpegCutShortShowsWhatIsThere()
+    // A photo still being copied fails to draw and says why; damaged data of the whole length
+    // draws as browsers show it, and other failures give no particular reason.
+    void drawSaysWhyItFailed_data()
     {
-        const QByteArray jpeg = Fixtures::Jpeg(256, 256, Gradient, TJSAMP_420);
-        QVERIFY(LoadAndFit(jpeg, 256));
-        const Rgba whole = Fixtures::SurfacePixel(*Img::ScaledDib, 5, 5);
-        QVERIFY(LoadAndFit(jpeg.left(jpeg.size() / 2), 256));
-        QCOMPARE(Fixtures::SurfacePixel(*Img::ScaledDib, 5, 5), whole);
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("drawn");
+        QTest::addColumn<QString>("reason");
+        const QString endsEarly = QStringLiteral("the file ends early");
+        const QByteArray baseline = Fixtures::Jpeg(256, 256, Gradient, TJSAMP_420);
+        const QByteArray progressive = Fixtures::Jpeg(256, 256, Gradient, TJSAMP_420, TJFLAG_PROGRESSIVE);
+        const qsizetype lastScan = progressive.lastIndexOf(QByteArray("\xFF\xDA", 2));
+        const QByteArray arithmetic = Fixtures::DataFile("arithmetic.jpg");
+        const QByteArray png = Fixtures::Png(64, 64, Gradient, {PNG_COLOR_TYPE_RGB, 8, false, {}});
+        const QByteArray interlaced = Fixtures::Png(64, 64, Gradient, {PNG_COLOR_TYPE_RGB, 8, true, {}});
+        QTest::newRow("whole baseline") << baseline << true << QString();
+        QTest::newRow("whole progressive") << progressive << true << QString();
+        QByteArray damaged = baseline;
+        for (qsizetype i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i)
+            damaged[i] = char(damaged[i] == '\xFF' ? 0 : damaged[i] ^ 0x5A);
+        QTest::newRow("baseline damaged, whole length") << damaged << true << QString();
+        QTest::newRow("baseline cut mid-scan") << baseline.left(baseline.size() / 2) << false << endsEarly;
+        QTest::newRow("baseline cut near its end") << baseline.left(baseline.size() - 40) << false << endsEarly;
+        QTest::newRow("progressive cut in its last scan")
+            << progressive.left((lastScan + progressive.size()) / 2) << false << endsEarly;
+        QTest::newRow("progressive cut between scans") << progressive.left(lastScan) << false << endsEarly;
+        QTest::newRow("progressive cut in its first scans")
+            << progressive.left(progressive.size() / 4) << false << endsEarly;
+        const qsizetype arithmeticScan = arithmetic.indexOf(QByteArray("\xFF\xDA", 2));
+        QTest::newRow("arithmetic cut mid-scan")
+            << arithmetic.left((arithmeticScan + arithmetic.size()) / 2) << false << endsEarly;
+        QTest::newRow("png cut in its data") << png.left(png.indexOf("IDAT") + 40) << false << endsEarly;
+        QTest::newRow("png cut in its checksum") << png.left(png.indexOf("IEND") - 6) << false << endsEarly;
+        QTest::newRow("interlaced png cut in its last pass")
+            << interlaced.left(interlaced.size() * 7 / 8) << false << endsEarly;
+        QByteArray badCrc = png;
+        badCrc[png.indexOf("IDAT") + 20] = char(badCrc[png.indexOf("IDAT") + 20] ^ 0x55);
+        QTest::newRow("png checksum wrong") << badCrc << false << QString();
+    }
+    void drawSaysWhyItFailed()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, drawn);
+        QFETCH(QString, reason);
+        const auto picture = LoadedPicture::OpenFile(Write(QStringLiteral("photo"), bytes));
+        QVERIFY(picture);
+        cDIBSection surface;
+        QVERIFY(surface.Create(picture->Width() / 2, picture->Height() / 2));
+        QCOMPARE(picture->DrawScaled(*surface.DibDC()), drawn);
+        QCOMPARE(picture->FailureReason(), reason);
+        QCOMPARE(LoadAndFit(bytes, 200), drawn); // the thumbnail step's road fails alike
+    }
+
+    // Segments skipped before the frame count against the bytes a header may take; past that
+    // bound the photo fails to open, and no read runs beyond the decoder's buffer.
+    void markersPastTheHeaderBoundFailToOpen()
+    {
+        const QByteArray jpeg = Fixtures::Jpeg(16, 16, Gradient, TJSAMP_420);
+        const QByteArray segment = QByteArray("\xFF\xEF\xFF\xFF", 4) + QByteArray(65533, 'x');
+        QVERIFY(
+            Img::LoadImageFile(Write(QStringLiteral("some.jpg"), jpeg.left(2) + segment.repeated(8) + jpeg.mid(2))));
+        QVERIFY(!Img::LoadImageFile(
+            Write(QStringLiteral("many.jpg"), jpeg.left(2) + segment.repeated(1030) + jpeg.mid(2))));
     }
 
     void damagedPngLeavesNoSurface_data()

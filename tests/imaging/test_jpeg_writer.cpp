@@ -5,6 +5,8 @@
 #include "support/ChildProcess.h"
 
 #include "imaging/Img.h"
+#include "imaging/JpegPicture.h"
+#include "imaging/PhotoSource.h"
 #include "imaging/RaisedError.h"
 #include "imaging/mIntelJPEGLibrary.h"
 
@@ -18,6 +20,7 @@
 #include <png.h>
 
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +106,21 @@ RaisedError ErrorOf(const std::function<void()>& save)
     return RaisedError(0, {}, {});
 }
 
+// A segment of marker with its length and payload.
+QByteArray Segment(int marker, const QByteArray& payload)
+{
+    const qsizetype length = 2 + payload.size();
+    return QByteArray(1, '\xFF') + char(marker) + char(length >> 8) + char(length & 0xFF) + payload;
+}
+
+// ReadComment over an exact-size copy of head, so a read past its end trips the sanitizer.
+QByteArray CommentOf(const QByteArray& head)
+{
+    const auto exact = std::make_unique<char[]>(std::size_t(head.size()));
+    std::memcpy(exact.get(), head.constData(), std::size_t(head.size()));
+    return mIntelJPEGLibrary::ReadComment(QByteArray::fromRawData(exact.get(), head.size()));
+}
+
 struct stat StatOf(const QString& path)
 {
     struct stat st {};
@@ -173,6 +191,96 @@ private slots:
             QVERIFY(Fixtures::Near(picture.At(88, y), Black, 12));
             QVERIFY(Fixtures::Near(picture.At(119, y), Black, 12));
         }
+    }
+
+    // The comment and the profile ride in their own segments: the pixels are the same, the
+    // comment reads back, and the decoder still finds the profile behind the comment.
+    void encodeCarriesACommentAndAProfile()
+    {
+        const QByteArray comment("photo.jpg 123456 1700000000123456789 42 thumbnail");
+        QByteArray profile(70000, '\0'); // two APP2 markers
+        for (qsizetype i = 0; i < profile.size(); ++i)
+            profile[i] = char(i * 7);
+        const QByteArray plain = mIntelJPEGLibrary::EncodeJPG(m_surface, 75, {}, {});
+        const QByteArray marked = mIntelJPEGLibrary::EncodeJPG(m_surface, 75, profile, comment);
+        QCOMPARE(ReadHeader(marked).Markers.mid(0, 4), (QList<int>{0xE0, 0xFE, 0xE2, 0xE2}));
+        QVERIFY(!ReadHeader(plain).Markers.contains(0xFE));
+        QCOMPARE(mIntelJPEGLibrary::ReadComment(marked), comment);
+        QCOMPARE(mIntelJPEGLibrary::ReadComment(plain), QByteArray());
+        QCOMPARE(Fixtures::DecodeJpeg(marked).Rgb, Fixtures::DecodeJpeg(plain).Rgb);
+        const auto picture = JpegPicture::FromSource(std::make_unique<PhotoSource>(marked));
+        cDIBSection surface;
+        QVERIFY(picture && surface.Create(20, 15) && picture->DrawScaled(*surface.DibDC()));
+        QCOMPARE(picture->IccProfile(), profile);
+        // SaveJPG writes what EncodeJPG gives without a comment.
+        QVERIFY(mIntelJPEGLibrary::SaveJPG(m_surface, Path("same.jpg"), 75, profile));
+        QCOMPARE(ReadBytes(Path("same.jpg")), mIntelJPEGLibrary::EncodeJPG(m_surface, 75, profile, {}));
+    }
+
+    void commentFitsOneSegment_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("encoded");
+        QTest::newRow("65,533 bytes: the most one segment holds") << 65533 << true;
+        QTest::newRow("65,534 bytes") << 65534 << false;
+    }
+    void commentFitsOneSegment()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, encoded);
+        const QByteArray comment(size, 'c');
+        QByteArray jpeg;
+        const RaisedError error = ErrorOf([&] { jpeg = mIntelJPEGLibrary::EncodeJPG(m_surface, 75, {}, comment); });
+        QCOMPARE(error.Number(), encoded ? 0 : 26001);
+        QCOMPARE(error.Description(), encoded ? QString() : QStringLiteral("Failed to save to JPG -3"));
+        QCOMPARE(mIntelJPEGLibrary::ReadComment(jpeg), encoded ? comment : QByteArray());
+    }
+
+    void encodeRaisesAsSaveDoes()
+    {
+        cDIBSection empty;
+        const RaisedError error = ErrorOf([&] { mIntelJPEGLibrary::EncodeJPG(empty, 75, {}, "c"); });
+        QCOMPARE(error.Number(), 26001);
+        QCOMPARE(error.Source(), WriterSource());
+        QCOMPARE(error.Description(), QStringLiteral("Failed to save to JPG -2"));
+        QCOMPARE(ErrorOf([&] { mIntelJPEGLibrary::EncodeJPG(m_surface, 0, {}, {}); }).Description(),
+                 QStringLiteral("Failed to save to JPG -3"));
+    }
+
+    // Only the segments before the first scan are looked at, and never a byte past the head.
+    void readCommentStaysInItsHead_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("comment");
+        const QByteArray soi("\xFF\xD8", 2);
+        const QByteArray jpeg = mIntelJPEGLibrary::EncodeJPG(m_surface, 75, {}, "hello");
+        const qsizetype com = jpeg.indexOf(QByteArray("\xFF\xFE", 2));
+        const QByteArray plain = mIntelJPEGLibrary::EncodeJPG(m_surface, 75, {}, {});
+        QTest::newRow("whole file") << jpeg << QByteArray("hello");
+        QTest::newRow("head ending with the comment") << jpeg.left(com + 9) << QByteArray("hello");
+        QTest::newRow("cut in the comment") << jpeg.left(com + 8) << QByteArray();
+        QTest::newRow("cut in its length") << jpeg.left(com + 3) << QByteArray();
+        QTest::newRow("cut after its marker") << jpeg.left(com + 2) << QByteArray();
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("start marker only") << soi << QByteArray();
+        QTest::newRow("no start marker") << jpeg.mid(2) << QByteArray();
+        QTest::newRow("after the first scan")
+            << plain.chopped(2) + Segment(0xFE, "late") + plain.right(2) << QByteArray();
+        QTest::newRow("first of two") << soi + Segment(0xFE, "one") + Segment(0xFE, "two") + plain.mid(2)
+                                      << QByteArray("one");
+        QTest::newRow("after fill bytes and a standalone marker")
+            << soi + QByteArray("\xFF\xFF\xFF\x01", 4) + Segment(0xFE, "abc") << QByteArray("abc");
+        QTest::newRow("length below 2") << soi + QByteArray("\xFF\xFE\x00\x01", 4) + "ab" << QByteArray();
+        QTest::newRow("length past the end") << soi + QByteArray("\xFF\xFE\xFF\xFF", 4) + "ab" << QByteArray();
+        QTest::newRow("stray byte between segments")
+            << soi + Segment(0xE0, "JFIF") + "x" + Segment(0xFE, "abc") << QByteArray();
+        QTest::newRow("only fill bytes") << soi + QByteArray(40, '\xFF') << QByteArray();
+    }
+    void readCommentStaysInItsHead()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, comment);
+        QCOMPARE(CommentOf(head), comment);
     }
 
     void saveImageWithoutSurfaceWritesNothing()

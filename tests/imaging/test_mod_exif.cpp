@@ -3,14 +3,22 @@
 
 #include "Fixtures.h"
 
+#include "imaging/MetadataHead.h"
+#include "imaging/cDIBSection.h"
 #include "imaging/modExif.h"
 
+#include "util/fso.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <png.h>
 #include <turbojpeg.h>
+
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 constexpr std::uint16_t Orientation = 274, Make = 271;
@@ -48,6 +56,16 @@ QByteArray ExifAfterPicture(QByteArray png)
     const QByteArray chunk = png.mid(at, size);
     png.remove(at, size);
     return png.insert(png.indexOf("IEND") - 4, chunk);
+}
+
+// The picture drawn whole into a new surface, as its pixel memory; empty when it cannot be.
+QByteArray DrawnPixels(LoadedPicture& picture)
+{
+    cDIBSection surface;
+    if (!surface.Create(picture.Width(), picture.Height()) || !picture.DrawScaled(*surface.DibDC()))
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(surface.DIBSectionBitsPtr()),
+                      qsizetype(surface.BytesPerScanLine()) * surface.Height());
 }
 } // namespace
 
@@ -106,6 +124,10 @@ private slots:
         const QByteArray tiff6 = Fixtures::TiffWithEntry(MM, Orientation, Short, 1, Bytes({0, 6}));
         QTest::newRow("png eXIf") << "a.png" << PngWith(tiff6) << 6;
         QTest::newRow("png named .jpg") << "a.jpg" << PngWith(tiff6) << 6;
+        QByteArray texts = PngWith(tiff6);
+        texts.insert(texts.indexOf("eXIf") - 4, Fixtures::PngChunk("tEXt", QByteArray("Comment\0Raw profile", 19)) +
+                                                    Fixtures::PngChunk("tEXt", QByteArray("Raw profile type ex", 19)));
+        QTest::newRow("png text chunks before its eXIf") << "a.png" << texts << 6;
         QTest::newRow("jpeg named .png") << "a.png" << JpegWith(II, Short, 1, Bytes({8, 0})) << 8;
         QTest::newRow("png without exif") << "a.png" << PngWith({}) << 1;
         // Only the head before the picture data is read for EXIF.
@@ -146,6 +168,79 @@ private slots:
         QCOMPARE(modExif::GetExifOrientation(m_dir.filePath("missing.jpg")), std::int16_t(1));
         QCOMPARE(modExif::GetExifOrientation(m_dir.path()), std::int16_t(1));
         QCOMPARE(modExif::GetExifOrientation(QString()), std::int16_t(1));
+    }
+
+    // What is read through an open descriptor is what is read by path; the descriptor's
+    // position never moves, and the picture keeps its own, so it draws after fd is closed.
+    void descriptorReadsAgreeWithPathReads_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("orientation");
+        const QByteArray tiff6 = Fixtures::TiffWithEntry(true, Orientation, Short, 1, Bytes({0, 6}));
+        const QByteArray quadrants =
+            Fixtures::Png(24, 16, [](int x, int y) { return Fixtures::Quadrants(x, y, 24, 16); },
+                          {PNG_COLOR_TYPE_RGB, 8, false, tiff6});
+        QTest::newRow("jpeg") << "a.jpg"
+                              << Fixtures::WithExif(Fixtures::Jpeg(24, 16, Fixtures::Plain({200, 80, 40}), TJSAMP_420),
+                                                    tiff6)
+                              << 6;
+        QTest::newRow("png") << "a.png" << quadrants << 6;
+        QTest::newRow("png named .jpg") << "a.jpg" << quadrants << 6;
+        QTest::newRow("jpeg without exif") << "a.jpg" << SmallJpeg() << 1;
+    }
+    void descriptorReadsAgreeWithPathReads()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, orientation);
+        const QString path = m_dir.filePath(name);
+        WriteBytes(path, bytes);
+        const int fd = fso::OpenForReading(path);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::lseek(fd, 5, SEEK_SET), off_t(5));
+        std::unique_ptr<LoadedPicture> picture = modExif::LoadHBitmapFromDescriptor(fd);
+        const std::int16_t fromDescriptor = modExif::GetExifOrientationFromDescriptor(fd);
+        const off_t position = ::lseek(fd, 0, SEEK_CUR);
+        ::close(fd);
+        QCOMPARE(position, off_t(5));
+        QCOMPARE(fromDescriptor, std::int16_t(orientation));
+        QCOMPARE(modExif::GetExifOrientation(path), std::int16_t(orientation));
+        const std::unique_ptr<LoadedPicture> byPath = modExif::LoadHBitmapFromFile(path);
+        QVERIFY(picture && byPath);
+        QCOMPARE(picture->Width(), byPath->Width());
+        QCOMPARE(picture->Height(), byPath->Height());
+        const QByteArray pixels = DrawnPixels(*picture);
+        QVERIFY(!pixels.isEmpty());
+        QCOMPARE(pixels, DrawnPixels(*byPath));
+    }
+
+    void descriptorsThatAreNoPhoto()
+    {
+        const QString text = m_dir.filePath("text.jpg");
+        WriteBytes(text, "not a photo");
+        const int fd = fso::OpenForReading(text);
+        QVERIFY(!modExif::LoadHBitmapFromDescriptor(fd));
+        QCOMPARE(modExif::GetExifOrientationFromDescriptor(fd), std::int16_t(1));
+        ::close(fd);
+        QVERIFY(!modExif::LoadHBitmapFromDescriptor(-1));
+        QCOMPARE(modExif::GetExifOrientationFromDescriptor(-1), std::int16_t(1));
+    }
+
+    // PNG allows one eXIf: of 32,000 the first is read, and only it is copied for exiv2, so
+    // the read stays linear in the file (every chunk copied made it quadratic).
+    void pngReadsTheFirstOfManyExifChunks()
+    {
+        const QByteArray tiff3 = Fixtures::TiffWithEntry(true, Orientation, Short, 1, Bytes({0, 3}));
+        const QByteArray tiff6 = Fixtures::TiffWithEntry(true, Orientation, Short, 1, Bytes({0, 6}));
+        QByteArray png = PngWith(tiff3);
+        png.insert(png.indexOf("IDAT") - 4, Fixtures::PngChunk("eXIf", tiff6).repeated(32000));
+        const QString path = m_dir.filePath("many.png");
+        WriteBytes(path, png);
+        QCOMPARE(modExif::GetExifOrientation(path), std::int16_t(3));
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QCOMPARE(MetadataHead::Read(buffer, ImageFormat::Png).size(), 8 + 12 + tiff3.size() + 12);
     }
 
     void loadHBitmapFromFile()
