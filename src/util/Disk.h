@@ -37,6 +37,8 @@ public:
     virtual Status ReadLinkAt(int folder, const QByteArray& name, QByteArray* target) = 0;
     /// fchmod(2).
     virtual Status ChangeMode(int fd, mode_t mode) = 0;
+    /// faccessat(2) with the real user's rights and AT_SYMLINK_NOFOLLOW (mode W_OK, R_OK ...).
+    virtual Status AccessAt(int folder, const QByteArray& name, int mode) = 0;
 
     enum class SyncKind {
         Full,    ///< fsync: data and metadata; on an open folder, its entries

@@ -1,6 +1,11 @@
+// FileAttributes: the old file's owner, group, mode, ACL and extended attributes, read through
+// its open descriptor (never a path), given to the new file.
+
 #include "util/FileAttributes.h"
 
 #include <QStringList>
+
+#include <cerrno>
 
 #include <grp.h>
 #include <pwd.h>
@@ -32,26 +37,45 @@ QString GroupName(gid_t gid)
     return entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(gid);
 }
 
-// The value of one attribute of the file at path; nullopt-like empty + false when unreadable.
-bool ReadAttribute(const QByteArray& path, const char* name, QByteArray* value)
+// An O_PATH descriptor has no attribute calls of its own (EBADF); its entry in /proc names
+// that same file, whatever happened to its name since it was opened.
+QByteArray ProcPath(int fd)
 {
-    const ssize_t size = ::getxattr(path.constData(), name, nullptr, 0);
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+ssize_t GetAttribute(int fd, const char* name, void* value, size_t size)
+{
+    const ssize_t result = ::fgetxattr(fd, name, value, size);
+    return result >= 0 || errno != EBADF ? result : ::getxattr(ProcPath(fd).constData(), name, value, size);
+}
+
+ssize_t ListAttributes(int fd, char* list, size_t size)
+{
+    const ssize_t result = ::flistxattr(fd, list, size);
+    return result >= 0 || errno != EBADF ? result : ::listxattr(ProcPath(fd).constData(), list, size);
+}
+
+// The value of one attribute of the file open at fd; false when unreadable.
+bool ReadAttribute(int fd, const char* name, QByteArray* value)
+{
+    const ssize_t size = GetAttribute(fd, name, nullptr, 0);
     if (size < 0)
         return false;
     value->resize(size);
-    const ssize_t read = ::getxattr(path.constData(), name, value->data(), size_t(size));
+    const ssize_t read = GetAttribute(fd, name, value->data(), size_t(size));
     value->resize(read < 0 ? 0 : read);
     return read >= 0;
 }
 
-// Every attribute name of the file at path (the ACL among them where it has one).
-std::vector<QByteArray> AttributeNames(const QByteArray& path)
+// Every attribute name of the file open at fd (the ACL among them where it has one).
+std::vector<QByteArray> AttributeNames(int fd)
 {
-    const ssize_t size = ::listxattr(path.constData(), nullptr, 0);
+    const ssize_t size = ListAttributes(fd, nullptr, 0);
     if (size <= 0)
         return {};
     QByteArray list(size, '\0');
-    const ssize_t read = ::listxattr(path.constData(), list.data(), size_t(size));
+    const ssize_t read = ListAttributes(fd, list.data(), size_t(size));
     std::vector<QByteArray> names;
     for (const QByteArray& name : list.left(read < 0 ? 0 : read).split('\0'))
         if (!name.isEmpty())
@@ -59,10 +83,10 @@ std::vector<QByteArray> AttributeNames(const QByteArray& path)
     return names;
 }
 
-bool CopyAttribute(const QByteArray& oldPath, const QByteArray& name, int fd)
+bool CopyAttribute(int oldFd, const QByteArray& name, int fd)
 {
     QByteArray value;
-    return ReadAttribute(oldPath, name.constData(), &value) &&
+    return ReadAttribute(oldFd, name.constData(), &value) &&
            ::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0) == 0;
 }
 
@@ -79,12 +103,12 @@ void KeepOwnership(const struct stat& old, int fd, Outcome& outcome)
 }
 
 // The ACL goes after the mode, as setting the mode would rewrite the ACL's mask.
-void KeepModeAndAttributes(const QByteArray& oldPath, const struct stat& old, int fd, Outcome& outcome)
+void KeepModeAndAttributes(int oldFd, const struct stat& old, int fd, Outcome& outcome)
 {
     outcome.Add(::fchmod(fd, old.st_mode & 07777) == 0, QStringLiteral("mode"), QStringLiteral("mode"));
     bool anyOther = false, allOther = true;
-    for (const QByteArray& name : AttributeNames(oldPath)) {
-        const bool copied = CopyAttribute(oldPath, name, fd);
+    for (const QByteArray& name : AttributeNames(oldFd)) {
+        const bool copied = CopyAttribute(oldFd, name, fd);
         if (name == AclName)
             outcome.Add(copied, QStringLiteral("ACL"), QStringLiteral("ACL"));
         else if (!copied)
@@ -97,11 +121,11 @@ void KeepModeAndAttributes(const QByteArray& oldPath, const struct stat& old, in
 }
 } // namespace
 
-QString CopyToNewFile(const QByteArray& oldPath, const struct stat& old, int fd)
+QString CopyToNewFile(int oldFd, const struct stat& old, int fd)
 {
     Outcome outcome;
     KeepOwnership(old, fd, outcome);
-    KeepModeAndAttributes(oldPath, old, fd, outcome);
+    KeepModeAndAttributes(oldFd, old, fd, outcome);
     if (outcome.Lost.isEmpty())
         return QString();
     if (outcome.Kept.isEmpty())

@@ -9,9 +9,10 @@
 
 namespace FileAttributes {
 
-/// Gives the open file fd the attributes of the file at oldPath (whose stat is old): owner
-/// (root may), group (any member of it may), mode, ACL and extended attributes. "" when all
-/// were kept, else what was and was not: "kept owner, mode but not group www-data".
-QString CopyToNewFile(const QByteArray& oldPath, const struct stat& old, int fd);
+/// Gives the open file fd the attributes of the old file open at oldFd (O_RDONLY or O_PATH,
+/// whose stat is old): owner (root may), group (any member of it may), mode, ACL and extended
+/// attributes. "" when all were kept, else what was and was not: "kept owner, mode but not
+/// group www-data".
+QString CopyToNewFile(int oldFd, const struct stat& old, int fd);
 
 } // namespace FileAttributes

@@ -230,16 +230,4 @@ bool CreateFolder(const QString& path, QString* errorText)
     return false;
 }
 
-bool SyncFileSystem(const QString& path, QString* errorText)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
-    const int error = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (!ok && errorText)
-        *errorText = ErrorText(error);
-    return ok;
-}
-
 } // namespace fso

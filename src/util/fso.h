@@ -83,9 +83,10 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 /// Flushes everything written to the file system that holds path (syncfs); false (and why) on failure.
 bool SyncFileSystem(const QString& path, QString* errorText = nullptr);
 
-/// Removes from folder the temporary files of writes that were interrupted: all of them when
-/// no write is under way there, else those more than a minute old (a write elsewhere keeps its file).
-void RemoveStaleTemporaryFiles(const QString& folder);
+/// Removes from folder the temporary files (".quillfen-" and six letters or digits) of writes
+/// that were interrupted: all of them when no write is under way there, else those more than
+/// a minute old (a write elsewhere keeps its file). The names removed, for the log.
+QStringList RemoveStaleTemporaryFiles(const QString& folder);
 
 /// For tests: false makes the writer use a short named temporary file, as it does where the
 /// file system has no unnamed files.

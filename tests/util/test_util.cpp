@@ -488,24 +488,26 @@ private slots:
         QCOMPARE(RawEntries(dir.path()).size(), 1);
         QVERIFY(QFile::remove(longest));
 
-        const QList<QByteArray> stale = {".quillfen-abc123", "_thumb_a.jpg.quillfen-Xy12Zq"};
-        const QList<QByteArray> kept = {".quillfen-fresh1", ".quillfen-folder", "photo.jpg", ".quillfen-toolong"};
+        const QList<QByteArray> stale = {".quillfen-abc123"};
+        const QList<QByteArray> kept = {".quillfen-fresh1", ".quillfen-folder", "photo.jpg", ".quillfen-toolong",
+                                        "_thumb_a.jpg.quillfen-Xy12Zq"};
         for (const QByteArray& name : stale + kept)
             WriteBytes(dir.filePath(name), "x");
         QVERIFY(QFile::remove(dir.filePath(".quillfen-folder")) && QDir(dir.path()).mkdir(".quillfen-folder"));
         const timespec old[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
-        for (const QByteArray& name : stale + QList<QByteArray>{"photo.jpg", ".quillfen-toolong"})
+        for (const QByteArray& name :
+             stale + QList<QByteArray>{"photo.jpg", ".quillfen-toolong", "_thumb_a.jpg.quillfen-Xy12Zq"})
             QVERIFY(::utimensat(AT_FDCWD, Native(dir.filePath(name)).constData(), old, 0) == 0);
         // A write under way holds the folder's shared lock: only the stale files go.
         const int writer = ::open(Native(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
         QVERIFY(writer >= 0 && ::flock(writer, LOCK_SH) == 0);
-        fso::RemoveStaleTemporaryFiles(dir.path());
+        QCOMPARE(fso::RemoveStaleTemporaryFiles(dir.path()), QStringList{".quillfen-abc123"});
         ::close(writer);
         QList<QByteArray> expected = kept;
         std::sort(expected.begin(), expected.end());
         QCOMPARE(RawEntries(dir.path()), expected);
         // With no write under way, every leftover goes, however fresh.
-        fso::RemoveStaleTemporaryFiles(dir.path());
+        QCOMPARE(fso::RemoveStaleTemporaryFiles(dir.path()), QStringList{".quillfen-fresh1"});
         expected.removeOne(".quillfen-fresh1");
         QCOMPARE(RawEntries(dir.path()), expected);
         fso::UseUnnamedTemporaryFiles(true);
