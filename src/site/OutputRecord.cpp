@@ -34,9 +34,8 @@ std::optional<Role> RoleFromText(const QByteArray& text)
 // A whole decimal number from min to max, digits only.
 std::optional<qint64> Number(const QByteArray& text, qint64 min, qint64 max)
 {
-    if (text.isEmpty() || text.size() > 20 || !std::all_of(text.begin(), text.end(), [](char c) {
-            return (c >= '0' && c <= '9') || c == '-';
-        }))
+    if (text.isEmpty() || text.size() > 20 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; }))
         return std::nullopt;
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
@@ -87,8 +86,9 @@ std::optional<Record> Decode(const QByteArray& text)
     if (!SiteRules::IsPlainFileName(name) || !sizeValue || !mtimeValue || !inodeValue || !turn || !kind || !width ||
         !height)
         return std::nullopt;
-    return Record{fso::DecodeName(name), {*sizeValue, *mtimeValue, quint64(*inodeValue)}, int(*turn), *kind,
-                  int(*width), int(*height)};
+    return Record{
+        fso::DecodeName(name), {*sizeValue, *mtimeValue, quint64(*inodeValue)}, int(*turn), *kind, int(*width),
+        int(*height)};
 }
 
 } // namespace OutputRecord

@@ -46,8 +46,8 @@ QByteArray Encode(cDIBSection& surface, const Wanted& file, const QString& photo
                   QString* why)
 {
     const bool web = file.Kind == OutputRecord::Role::Web;
-    const OutputRecord::Record record{photoName,   photo.Identity,    photo.Orientation,
-                                      file.Kind,   file.Box.width(), file.Box.height()};
+    const OutputRecord::Record record{photoName, photo.Identity,   photo.Orientation,
+                                      file.Kind, file.Box.width(), file.Box.height()};
     try {
         return mIntelJPEGLibrary::EncodeJPG(surface, web ? WebQuality : ThumbQuality,
                                             web ? photo.Picture->IccProfile() : QByteArray(),
@@ -75,7 +75,8 @@ QString WriteOne(const SiteFiles& files, cDIBSection& drawn, const Wanted& file,
 
 bool Outcome::AllMade() const
 {
-    return Loaded && std::all_of(WriteFailures.begin(), WriteFailures.end(), [](const QString& w) { return w.isEmpty(); });
+    return Loaded &&
+           std::all_of(WriteFailures.begin(), WriteFailures.end(), [](const QString& w) { return w.isEmpty(); });
 }
 
 Outcome Write(const SiteFiles& files, const Request& request)

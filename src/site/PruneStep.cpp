@@ -91,13 +91,22 @@ std::optional<QStringList> FindOrphans(StepContext& context)
 
 int Remove(StepContext& context, const QStringList& names)
 {
+    // Through each folder itself, never a link put in its place, and only regular files in it.
+    QSet<Area> refused;
     int removed = 0;
     for (const QString& listed : names) {
         const auto [where, name] = Locate(listed);
-        (void)context.Files.OpenArea(where, false);
+        if (refused.contains(where))
+            continue;
+        if (const Status opened = context.Files.OpenArea(where, false); !opened) {
+            context.LogFailure(QString(), QStringLiteral("prune"), context.PathOf(SiteFiles::AreaPath(where)),
+                               opened.Text());
+            refused.insert(where);
+            continue;
+        }
         if (const Status gone = context.Files.RemoveOutput(where, name); !gone) {
-            const bool notAFile = gone.Error() == ENOENT || gone.Error() == ELOOP || gone.Error() == EISDIR ||
-                                  gone.Error() == 0;
+            const bool notAFile =
+                gone.Error() == ENOENT || gone.Error() == ELOOP || gone.Error() == EISDIR || gone.Error() == 0;
             context.LogFailure(SubLine, QStringLiteral("remove"), Shown(listed),
                                notAFile ? QStringLiteral("no longer a thumbnail file") : gone.Text());
             continue;
@@ -120,7 +129,8 @@ void Run(StepContext& context, const std::function<bool(const QStringList& names
     if (!confirm(*orphans)) {
         for (const QString& name : *orphans)
             context.View.AppendLog(QStringLiteral("Would remove ") + LogSafe(Shown(name)));
-        context.View.AppendLog(QStringLiteral("%1 thumbnail(s) without a photo would be removed.").arg(orphans->size()));
+        context.View.AppendLog(
+            QStringLiteral("%1 thumbnail(s) without a photo would be removed.").arg(orphans->size()));
         return;
     }
     context.View.AppendLog(QStringLiteral("%1 thumbnail(s) without a photo removed.").arg(Remove(context, *orphans)));

@@ -57,8 +57,9 @@ QHash<QString, QString> RecordedThumbNames(const StepContext& context)
             continue;
         const SiteFiles::Output output = context.Files.ReadOutput(SiteFiles::Area::Thumbs, file);
         const auto& record = output.Record;
+        // A photo's own plain name is its by the rule already, as long as it comes first.
         if (record && record->Kind == OutputRecord::Role::Thumb && photos.contains(record->Photo) &&
-            SiteRules::IsOwnThumbName(record->Photo, file))
+            file != SiteRules::PlainThumbName(record->Photo) && SiteRules::IsOwnThumbName(record->Photo, file))
             recorded.insert(record->Photo, file);
     }
     return recorded;
@@ -107,6 +108,7 @@ bool Run(StepContext& context)
         return FailScan(context, QStringLiteral("No image files found directly in ") + LogSafe(folder));
     HoldSorted(context, photos);
     context.Held.Folder = folder;
+    context.Held.IdentitiesFresh = true;
     (void)context.Files.OpenArea(SiteFiles::Area::Thumbs, false); // none yet: every photo is missing one
     context.Held.KeptThumbs = KeptThumbNames(context);
     context.Held.ThumbNames = SiteRules::ThumbNames(context.Held.Photos, context.Held.KeptThumbs);

@@ -7,6 +7,7 @@
 #include "util/AtomicFile.h"
 #include "util/fso.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,6 +131,17 @@ Status SiteFiles::OpenPhoto(const QString& name, int* fd, OutputRecord::PhotoIde
     return {};
 }
 
+Status SiteFiles::StatPhoto(const QString& name, OutputRecord::PhotoIdentity* identity) const
+{
+    struct stat info {};
+    Status status = m_disk.StatAt(FolderOf(Area::Site), fso::EncodePath(name), true, &info);
+    if (status && !S_ISREG(info.st_mode))
+        status = NotAFile(info);
+    if (status)
+        *identity = IdentityOf(info);
+    return status;
+}
+
 void SiteFiles::CloseFile(int fd) const
 {
     if (fd >= 0)
@@ -149,7 +161,7 @@ Status SiteFiles::OpenArea(Area area, bool create)
     if (!status && status.Error() == ENOENT && create)
         status = m_disk.MakeFolderAt(parent, name, 0777);
     else if (status && !S_ISDIR(info.st_mode))
-        return NotAFile(info);
+        return S_ISLNK(info.st_mode) ? NotAFile(info) : Status::FromErrno(ENOTDIR);
     if (!status)
         return status;
     const int fd = m_disk.OpenAt(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, &status);
@@ -231,9 +243,8 @@ Status SiteFiles::ListOutputs(Area area, QStringList* names) const
         return status;
     for (const Disk::Entry& entry : entries) {
         struct stat info {};
-        if (entry.Type == DT_REG ||
-            (entry.Type == DT_UNKNOWN && m_disk.StatAt(FolderOf(area), entry.Name, false, &info) &&
-             S_ISREG(info.st_mode)))
+        if (entry.Type == DT_REG || (entry.Type == DT_UNKNOWN &&
+                                     m_disk.StatAt(FolderOf(area), entry.Name, false, &info) && S_ISREG(info.st_mode)))
             names->append(fso::DecodeName(entry.Name));
     }
     return {};
@@ -336,8 +347,8 @@ Status SiteFiles::ReadPage(const QString& name, std::optional<QByteArray>* bytes
     PageTarget target;
     Status status = ResolvePage(name, &target);
     bytes->reset();
-    const int fd = status ? m_disk.OpenAt(target.Folder, target.Name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, &status)
-                          : -1;
+    const int fd =
+        status ? m_disk.OpenAt(target.Folder, target.Name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, &status) : -1;
     struct stat info {};
     if (fd >= 0 && (status = m_disk.Stat(fd, &info)) && !S_ISREG(info.st_mode))
         status = NotAFile(info);

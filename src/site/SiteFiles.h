@@ -60,6 +60,8 @@ public:
     /// blocking on a fifo or device. The caller closes *fd with CloseFile.
     Status OpenPhoto(const QString& name, int* fd, OutputRecord::PhotoIdentity* identity) const;
     void CloseFile(int fd) const;
+    /// The photo's identity now, links followed; fails for anything but a regular file.
+    Status StatPhoto(const QString& name, OutputRecord::PhotoIdentity* identity) const;
 
     /// Opens an area's folder, making it first when create is true and it is missing. A link
     /// or anything else that is not a plain folder is refused ("it is a link; remove it").

@@ -179,7 +179,8 @@ bool IsGeneratedScript(const QByteArray& script)
 
 QByteArray BuildThumbsScript(const QList<DistinctThumb>& thumbs)
 {
-    QByteArray script = GeneratedScriptLine + "\r\n"
+    QByteArray script = GeneratedScriptLine +
+                        "\r\n"
                         "// Maps filename -> its thumbnail in thumbs/ for photos that share the name up to\r\n"
                         "// their first dot with another photo. Anything absent = _thumb_ + that name + .jpg.\r\n"
                         "const THUMBS = {\r\n";
@@ -223,7 +224,8 @@ std::optional<int> ThumbBoxSide(const QString& text)
 QByteArray BuildExtrasScript(bool sharpThumbs, bool webCopies)
 {
     auto flag = [](bool on) { return QByteArray(on ? "true" : "false"); };
-    return GeneratedScriptLine + "\r\n"
+    return GeneratedScriptLine +
+           "\r\n"
            "// What this site holds beside its thumbnails: thumbnails at twice the box\r\n"
            "// (thumbs/2x/<thumbnail>) and light copies for the slideshow (web/<photo>.jpg).\r\n"
            "// A photo without one falls back to its thumbnail or the photo itself.\r\n"
@@ -254,7 +256,8 @@ std::optional<QByteArray> SpliceFilesBlock(const QByteArray& page, const QByteAr
 
 QByteArray BuildOrientationsScript(const QList<OrientedPhoto>& photos)
 {
-    QByteArray script = GeneratedScriptLine + "\r\n"
+    QByteArray script = GeneratedScriptLine +
+                        "\r\n"
                         "// Maps filename -> EXIF orientation (3, 6, or 8) for files that need\r\n"
                         "// a CSS rotation applied to their thumbnail. Anything absent = no rotation.\r\n"
                         "const ORIENTATIONS = {\r\n";

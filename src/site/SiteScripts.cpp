@@ -68,7 +68,8 @@ void UpdateThumbsScript(StepContext& context)
             kept.insert(held.Photos[i], held.ThumbNames[i]);
         }
     }
-    const Written written = ReplaceScript(context, ThumbsScript, SiteRules::BuildThumbsScript(listed), listed.isEmpty());
+    const Written written =
+        ReplaceScript(context, ThumbsScript, SiteRules::BuildThumbsScript(listed), listed.isEmpty());
     if (written != Written::Refused)
         held.KeptThumbs = kept;
     if (written == Written::Replaced)

@@ -25,11 +25,12 @@ struct SiteOptions {
 
 /// The photos of the last successful scan, in list order, and what belongs to each.
 struct HeldList {
-    QString Folder;                                  ///< the folder they were scanned from
-    QStringList Photos;                              ///< sorted names; empty = no list held
-    QList<OutputRecord::PhotoIdentity> Identities;   ///< each photo's identity at the scan
-    QStringList ThumbNames;                          ///< each photo's thumbnail file name
-    QHash<QString, QString> KeptThumbs;              ///< thumbs.js as last read or written
+    QString Folder;                                ///< the folder they were scanned from
+    QStringList Photos;                            ///< sorted names; empty = no list held
+    QList<OutputRecord::PhotoIdentity> Identities; ///< each photo's identity at the scan
+    QStringList ThumbNames;                        ///< each photo's thumbnail file name
+    QHash<QString, QString> KeptThumbs;            ///< thumbs.js as last read or written
+    bool IdentitiesFresh = false;                  ///< Identities were read by the scan of this step
     void Clear() { *this = HeldList(); }
 };
 

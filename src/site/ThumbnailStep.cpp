@@ -16,7 +16,7 @@ namespace ThumbnailStep {
 
 namespace {
 struct Counts {
-    int Made = 0, Failed = 0;          // photos, as the caption counts them
+    int Made = 0, Failed = 0;           // photos, as the caption counts them
     int Thumbs = 0, Sharp = 0, Web = 0; // files written
 };
 
@@ -138,6 +138,17 @@ bool OpenArea(StepContext& context, SiteFiles::Area area)
     return bool(opened);
 }
 
+// The photos may have changed since a scan of an earlier step: their identities are read again.
+void RefreshIdentities(StepContext& context)
+{
+    HeldList& held = context.Held;
+    if (!held.IdentitiesFresh)
+        for (qsizetype i = 0; i < held.Photos.size(); ++i)
+            if (!context.Files.StatPhoto(held.Photos[i], &held.Identities[i]))
+                held.Identities[i] = {};
+    held.IdentitiesFresh = false; // the next step reads them again
+}
+
 PhotoOutputs::Wanted WantedFile(Role kind, const QString& name, QSize box)
 {
     switch (kind) {
@@ -204,6 +215,7 @@ void Run(StepContext& context)
         OpenArea(context, SiteFiles::Area::Sharp);
     if (context.Options.WebSide > 0)
         OpenArea(context, SiteFiles::Area::Web);
+    RefreshIdentities(context);
     const QList<Job> jobs = Plan(context, *box); // before thumbs.js records who has which name
     SiteScripts::UpdateThumbsScript(context);
     modExif::InitGdiPlus(); // here, before the workers decode

@@ -96,7 +96,7 @@ private:
     int m_lockFd = -1; // our own description of the folder, holding the shared lock
     int m_oldFd = -1;  // what stands at the name (O_PATH, the link itself if it is one)
     struct stat m_old {};
-    int m_fd = -1;      // the new content
+    int m_fd = -1;     // the new content
     QByteArray m_temp; // the temporary name while the new content has one
 };
 

@@ -43,7 +43,8 @@ private slots:
         for (const MalformedCorpus::Case& photo : photos) {
             const QString thumb = QStringLiteral("thumbs/_thumb_") + photo.Name.section('.', 0, 0) + ".jpg";
             const bool made = QFile::exists(QDir(site.path()).filePath(thumb));
-            const int failures = int(out.count(QStringLiteral("\n  FAILED to load ") + photo.Name + '\n'));
+            const QString line = QStringLiteral("\n  FAILED to load ") + photo.Name; // a reason may follow
+            const int failures = int(out.count(line + '\n') + out.count(line + QStringLiteral(": ")));
             QVERIFY2(made != (failures == 1) && failures <= 1, qPrintable(photo.Name));
             failed += failures;
         }

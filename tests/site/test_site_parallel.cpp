@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -62,7 +63,10 @@ QMap<QString, QByteArray> SiteFiles(const QString& folder)
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        files[QDir(folder).relativeFilePath(path)] = ReadBytes(path);
+        // A record's identity of its photo differs between two sites of the same photos.
+        static const QRegularExpression identity("(mtime-ns|inode)=-?[0-9]+\n");
+        const QString bytes = QString::fromLatin1(ReadBytes(path)).replace(identity, "\\1=\n");
+        files[QDir(folder).relativeFilePath(path)] = bytes.toLatin1();
     }
     return files;
 }
@@ -201,7 +205,9 @@ private slots:
     {
         StoppingSite stopping;
         auto& [site, view, updater] = stopping;
-        Populate(site, {{"a.jpg", Photo(20, 20)}, {"thumbs/_thumb_a.jpg", "old"}});
+        Populate(site, {{"a.jpg", Photo(20, 20)}});
+        updater.GenerateMissingThumbs();
+        view.log.clear();
         view.onEvent = [&](const QString& line) {
             if (line.startsWith("No missing thumbnails"))
                 updater.RequestStop();

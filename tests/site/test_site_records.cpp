@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using Fixtures::Photo;
@@ -33,7 +34,8 @@ QColor Middle(const QString& path)
 
 bool Near(const QColor& a, const QColor& b)
 {
-    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+           std::abs(a.blue() - b.blue()) < 24;
 }
 
 QStringList Made(const RecordingView& view)
@@ -63,7 +65,8 @@ private slots:
         QTest::newRow("edited in place, no option") << "edit" << false << false << none;
         QTest::newRow("edited in place, watching") << "edit" << false << true << a;
         QTest::newRow("swapped with mv") << "swap" << true << false << both;
-        QTest::newRow("another box, refresh") << "box" << true << false << QStringList{"Making thumb for: a", "Making thumb for: b"};
+        QTest::newRow("another box, refresh")
+            << "box" << true << false << QStringList{"Making thumb for: a", "Making thumb for: b"};
         QTest::newRow("another box, watching") << "box" << false << true << none;
     }
     void remakesFollowTheRecordNotTheClock()
@@ -153,7 +156,8 @@ private slots:
         site.updater.SetRefresh(true);
         site.view.log.clear();
         site.updater.GenerateMissingThumbs();
-        QCOMPARE(Made(site.view), (QStringList{"Making thumb for: x (and 2x thumb)", "Making thumb for: x@2x (and 2x thumb)"}));
+        QCOMPARE(Made(site.view),
+                 (QStringList{"Making thumb for: x (and 2x thumb)", "Making thumb for: x@2x (and 2x thumb)"}));
     }
 
     // Prune removes what a gone photo's record names and, without a record, what the name
@@ -198,7 +202,7 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("valid");
         const OutputRecord::Record record{fso::DecodeName("caf\xe9\n.jpg"), {123, -5, 77}, 6,
-                                          OutputRecord::Role::Web, 2048, 2048};
+                                          OutputRecord::Role::Web,          2048,          2048};
         const QByteArray text = OutputRecord::Encode(record);
         QTest::newRow("as written") << text << true;
         QTest::newRow("cut") << text.chopped(3) << false;

@@ -222,15 +222,16 @@ private slots:
         QVERIFY(ReadBytes(site.Path("thumbs.js")).contains("const THUMBS = {\r\n\r\n};"));
     }
 
-    // Refresh remakes a thumbnail older than its photo or of another size than the box
-    // gives, once; without it only missing thumbnails are made.
+    // Refresh remakes a thumbnail whose photo was edited or whose box changed, once; without
+    // it only missing thumbnails are made.
     void thumbsRefreshRemakesOutdatedOnce()
     {
         Site site;
         Add(site, "edited.jpg", Photo(300, 200));
         Add(site, "same.png", Photo(300, 200, "PNG"));
         site.updater.GenerateMissingThumbs();
-        SetModified(site.Path("thumbs/_thumb_edited.jpg"), QDateTime::currentDateTime().addSecs(-3600));
+        Add(site, "edited.jpg", Photo(300, 200, "JPG", 3));
+        SetModified(site.Path("edited.jpg"), QDateTime::currentDateTime().addSecs(-3600)); // older, still other
         site.updater.GenerateMissingThumbs();
         QCOMPARE(site.view.log.last(), QString("No missing thumbnails - nothing to generate."));
         site.updater.SetRefresh(true);
@@ -289,7 +290,7 @@ private slots:
         WriteBytes(site.root.filePath("elsewhere/_thumb_b.jpg"), "x");
         QVERIFY(QFile::link(site.root.filePath("elsewhere"), site.Path("thumbs")));
         site.updater.PruneThumbs(Remove);
-        QCOMPARE(site.view.log.last(), "FAILED to prune " + site.Path("thumbs") + ": not a folder of this site");
+        QVERIFY(site.view.log.contains("FAILED to prune " + site.Path("thumbs") + ": it is a link; remove it"));
         QCOMPARE(site.updater.RemoveThumbs({"_thumb_b.jpg"}), 0); // a list made before thumbs became a link
         QVERIFY(site.view.log.last().startsWith("FAILED to prune " + site.Path("thumbs") + ": "));
         QFile::remove(site.Path("thumbs"));
@@ -308,32 +309,33 @@ private slots:
         Add(site, "a.jpg", Photo(40, 40));
         Add(site, "thumbs", "a file where the folder should be");
         site.updater.GenerateMissingThumbs();
-        QCOMPARE(
-            site.view.log.mid(1),
-            (QStringList{"FAILED to create " + site.Path("thumbs") + ": Not a directory", "Making thumb for: a",
-                         "  FAILED to write thumb for a.jpg: Not a directory", "0 thumbnail(s) generated, 1 failed."}));
-        QCOMPARE(site.updater.FailureCount(), 2);
+        // One cause, one line: no photo is tried when its folder cannot be made.
+        QCOMPARE(site.view.log.mid(1), QStringList{"FAILED to create " + site.Path("thumbs") + ": Not a directory"});
+        QCOMPARE(site.updater.FailureCount(), 1);
     }
 
     // A photo whose header reads but whose data is damaged failed to load; it was not a write.
     void thumbsDamagedDataIsALoadFailure_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("line");
         const QByteArray png = Photo(300, 200, "PNG");
         QByteArray badCrc = png;
         const qsizetype idat = badCrc.indexOf("IDAT");
         badCrc[idat + 8] = char(badCrc[idat + 8] ^ 0x55); // a data byte: the chunk's CRC no longer fits
-        QTest::newRow("PNG cut in its pixel data") << png.left(idat + 40);
-        QTest::newRow("PNG with a bad data CRC") << badCrc;
+        QTest::newRow("PNG cut in its pixel data")
+            << png.left(idat + 40) << "  FAILED to load cut.png: the file ends early";
+        QTest::newRow("PNG with a bad data CRC") << badCrc << "  FAILED to load cut.png";
     }
     void thumbsDamagedDataIsALoadFailure()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, line);
         Site site;
         Add(site, "cut.png", bytes);
         site.updater.GenerateMissingThumbs();
-        QCOMPARE(site.view.log.mid(1), (QStringList{"Making thumb for: cut", "  FAILED to load cut.png",
-                                                    "0 thumbnail(s) generated, 1 failed."}));
+        QCOMPARE(site.view.log.mid(1),
+                 (QStringList{"Making thumb for: cut", line, "0 thumbnail(s) generated, 1 failed."}));
         QVERIFY(!QFile::exists(site.Path("thumbs/_thumb_cut.jpg")));
         QCOMPARE(site.updater.FailureCount(), 1);
     }
@@ -426,7 +428,7 @@ private slots:
                                   "/slideshow.html - skipping.",
                               "index.html FILES array updated.", site.Path("slideshow.html") + " not found.",
                               "FAILED to update slideshow.html - FILES:BEGIN/END markers not found. See README.",
-                              "----- Run All complete -----"}));
+                              "1 failure(s) above.", "----- Run All complete -----"}));
         QCOMPARE(site.updater.FailureCount(), 1);
     }
 

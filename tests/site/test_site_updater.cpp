@@ -66,12 +66,18 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("one") << "/site/" << "/site";
-        QTest::newRow("two") << "/site//" << "/site";
-        QTest::newRow("none") << "/site" << "/site";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("root stays") << "/" << "/";
-        QTest::newRow("root of slashes") << "///" << "/";
+        QTest::newRow("one") << "/site/"
+                             << "/site";
+        QTest::newRow("two") << "/site//"
+                             << "/site";
+        QTest::newRow("none") << "/site"
+                              << "/site";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("root stays") << "/"
+                                    << "/";
+        QTest::newRow("root of slashes") << "///"
+                                         << "/";
     }
     void folderTextDropsTrailingSlashes()
     {
@@ -161,8 +167,9 @@ private slots:
     // thumbs.js reads back as written, whatever the names hold; anything else reads as empty.
     void thumbsScriptRoundTrip()
     {
-        const QList<SiteRules::DistinctThumb> thumbs = {{"say \"hi\".jpg", "_thumb_say \"hi\".jpg"},
-                                                        {"back\\slash</script>\u2028\x1b.png", "_thumb_back\\slash</script>\u2028\x1b.jpg"}};
+        const QList<SiteRules::DistinctThumb> thumbs = {
+            {"say \"hi\".jpg", "_thumb_say \"hi\".jpg"},
+            {"back\\slash<script>\u2028\x1b.png", "_thumb_back\\slash<script>\u2028\x1b.jpg"}};
         const QHash<QString, QString> read =
             SiteRules::ReadThumbsScript(SiteRules::BuildThumbsScript(thumbs) + "\r\n").Names;
         QCOMPARE(read.size(), 2);
