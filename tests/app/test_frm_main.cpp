@@ -135,11 +135,9 @@ class TestFrmMain : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        // The browser's last folder goes to a settings folder of this test's own.
-        m_home = std::make_unique<TestHome>();
-    }
+    // The settings (written as they change) go to a settings folder of each test's own.
+    void init() { m_home = std::make_unique<TestHome>(); }
+    void cleanup() { m_home.reset(); }
 
     void controlsAsDesigned_data()
     {
@@ -147,13 +145,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QRect>("twips");
         QTest::newRow("lblFolder") << "lblFolder"
-                                   << "Site folder:" << QRect(120, 435, 1425, 240);
+                                   << "Site &folder:" << QRect(120, 435, 1425, 240);
         QTest::newRow("txtFolder") << "txtFolder"
                                    << "" << QRect(1650, 390, 5745, 315);
         QTest::newRow("cmdDlg") << "cmdDlg"
                                 << "..." << QRect(7560, 360, 420, 330);
         QTest::newRow("lblW") << "lblW"
-                              << "Thumb W:" << QRect(840, 915, 885, 240);
+                              << "Thumb &W:" << QRect(840, 915, 885, 240);
         QTest::newRow("txtW") << "txtW"
                               << "200" << QRect(1770, 870, 600, 315);
         QTest::newRow("lblH") << "lblH"
@@ -165,15 +163,15 @@ private slots:
         QTest::newRow("lblPercent") << "lblPercent"
                                     << "" << QRect(6120, 915, 735, 240);
         QTest::newRow("cmdRunAll") << "cmdRunAll"
-                                   << "Run All" << QRect(7080, 900, 1440, 420);
+                                   << "&Run All" << QRect(7080, 900, 1440, 420);
         QTest::newRow("cmdScan") << "cmdScan"
-                                 << "Scan" << QRect(120, 1440, 1290, 375); // gives up 150 twips to the next caption
+                                 << "S&can" << QRect(120, 1440, 1290, 375); // gives up 150 twips to the next caption
         QTest::newRow("cmdGenThumbs") << "cmdGenThumbs"
-                                      << "Generate Missing Thumbs" << QRect(1500, 1440, 2370, 375);
+                                      << "&Generate Missing Thumbs" << QRect(1500, 1440, 2370, 375);
         QTest::newRow("cmdOrient") << "cmdOrient"
-                                   << "Update orientations.js" << QRect(3990, 1440, 2220, 375);
+                                   << "Update &orientations.js" << QRect(3990, 1440, 2220, 375);
         QTest::newRow("cmdFiles") << "cmdFiles"
-                                  << "Update FILES Arrays" << QRect(6300, 1440, 2220, 375);
+                                  << "Update FILES &Arrays" << QRect(6300, 1440, 2220, 375);
         QTest::newRow("lstFiles") << "lstFiles"
                                   << "" << QRect(120, 2280, 8400, 1425);
         QTest::newRow("txtLog") << "txtLog"
@@ -312,7 +310,11 @@ private slots:
         QVERIFY(window.StepRunning());
         for (const char* name : StepControls)
             QVERIFY2(!Control<QWidget>(window, name)->isEnabled(), name);
-        QVERIFY(!window.menuBar()->isEnabled());
+        // The Site menu's commands wait too, but for Quit; View and Help stay at hand.
+        QVERIFY(!MenuAction(window, "Remove &Thumbnails Without a Photo...")->isEnabled());
+        QVERIFY(!MenuAction(window, "&Remake Outdated Thumbnails")->isEnabled());
+        QVERIFY(MenuAction(window, "&Quit")->isEnabled());
+        QVERIFY(MenuAction(window, "&Thumbnails")->isEnabled());
         QVERIFY(Control<QWidget>(window, "prgStep")->isVisible());
         QVERIFY(Control<QPushButton>(window, "cmdStop")->isVisible());
         QTest::mouseClick(Control<QPushButton>(window, "cmdScan"), Qt::LeftButton); // ignored
@@ -320,6 +322,7 @@ private slots:
         QCOMPARE(ended.count(), 1);
         for (const char* name : StepControls)
             QVERIFY2(Control<QWidget>(window, name)->isEnabled(), name);
+        QVERIFY(MenuAction(window, "Remove &Thumbnails Without a Photo...")->isEnabled());
         QVERIFY(!Control<QWidget>(window, "prgStep")->isVisible());
         QVERIFY(!Control<QWidget>(window, "cmdStop")->isVisible());
         QCOMPARE(window.windowTitle(), QString("Made: 40 Fails: 0 Total: 40"));

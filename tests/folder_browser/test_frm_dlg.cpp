@@ -231,8 +231,8 @@ private slots:
             QVERIFY(window.isModal());
             for (const char* name : {"Frame1", "Frame2", "Frame3", "Label1", "Label2", "Label3", "Drive1", "txtFind"})
                 QVERIFY2(window.findChild<QWidget*>(QString::fromLatin1(name)), name);
-            QCOMPARE(Child<QPushButton>(window, "Command1")->text(), QStringLiteral("Select"));
-            QCOMPARE(Child<QPushButton>(window, "Command2")->text(), QStringLiteral("Cancel"));
+            QCOMPARE(Child<QPushButton>(window, "Command1")->text(), QStringLiteral("&Select"));
+            QCOMPARE(Child<QPushButton>(window, "Command2")->text(), QStringLiteral("&Cancel"));
             const QList<std::pair<const char*, QString>> tools = {{"Command3", QStringLiteral("Back")},
                                                                   {"Command4", QStringLiteral("Up Directory")},
                                                                   {"cmdNewFolder", QStringLiteral("New Folder")},
