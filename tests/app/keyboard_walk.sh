@@ -10,6 +10,8 @@ rm -rf "$out" && mkdir -p "$out/home/.config" "$out/runtime"
 chmod 700 "$out/runtime"
 export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_RUNTIME_DIR="$out/runtime"
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR
+# Under the sanitizers, a leak of the system's D-Bus library (not ours) does not fail the walk.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan-system-libraries.supp"
 cp -r "$demo" "$out/site"
 mkdir -p "$out/home/other" && cp "$demo"/IMG_0001.jpg "$out/home/other/"
 settings="$XDG_CONFIG_HOME/quillfen.ini"
@@ -73,4 +75,6 @@ shot browsed-to-other-site
 keys ctrl+q
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then echo "FAIL: Ctrl+Q left the window open" >&2; exit 1; fi
+status=0 && wait "$app" || status=$?
+if [ "$status" -ne 0 ]; then echo "FAIL: quillfen ended with status $status" >&2; cat "$out/quillfen.log" >&2; exit 1; fi
 echo "keyboard walk done; screenshots in $out"
