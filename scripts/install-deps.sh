@@ -9,6 +9,7 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libexiv2-dev
   xvfb xauth chromium fonts-dejavu-core
   libqt6svg6 desktop-file-utils appstream dpkg-dev file groff-base x11-utils
+  openbox xdotool imagemagick man-db
 )
 # Node.js and npm drive the page tests; a node and npm already on the machine are kept.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
