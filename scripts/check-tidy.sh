@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD build=build/release
+command -v clang-tidy >/dev/null || { echo "tidy: clang-tidy not found (scripts/install-deps.sh installs it)"; exit 1; }
 # The sources include headers that the build generates (Designer forms, moc), so build first.
 mkdir -p build
 bash scripts/build.sh release >build/tidy-build.log 2>&1 || { cat build/tidy-build.log; exit 1; }
