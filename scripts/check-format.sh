@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Checks the tracked C and C++ sources against .clang-format: lists every file that differs and
-# fails when there is one. With --fix it formats those files in place instead.
+# Checks our C and C++ sources (scripts/list-sources.sh) against .clang-format: lists every file
+# that differs and fails when there is one. With --fix it formats those files in place instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t sources < <(git ls-files -- '*.cpp' '*.h' '*.c' ':!:tests/fuzz/corpus/**')
+mapfile -t sources < <(bash scripts/list-sources.sh)
+[ ${#sources[@]} -gt 0 ] || { echo "format: no C or C++ sources found"; exit 1; }
 mapfile -t unformatted < <(printf '%s\0' "${sources[@]}" |
   xargs -0 -P "$(nproc)" -n 1 sh -c 'clang-format "$1" | cmp -s - "$1" || echo "$1"' sh | sort)
 if [ ${#unformatted[@]} -eq 0 ]; then

@@ -1,10 +1,14 @@
 #include "app/frmMain.h"
 
+#include "app/PhotoGridModel.h"
 #include "dialogs/CCmnDlg.h"
+#include "folder_browser/FolderCompleter.h"
+#include "imaging/modExif.h"
 #include "platform/FileDrops.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsNames.h"
 #include "platform/SettingsStore.h"
+#include "platform/ShellOpen.h"
 #include "platform/Twips.h"
 #include "platform/WindowFit.h"
 #include "site/SiteRules.h"
@@ -14,10 +18,18 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QListView>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -26,6 +38,31 @@ namespace {
 constexpr QSize DesignedSize(580, 420);
 // How many of a step's reports one pass of the event loop shows, so it never stalls.
 constexpr qsizetype ChangesPerPass = 200;
+// The box a grid picture fits in, and the cell around it with two lines of its name below.
+constexpr QSize GridPicture(96, 96);
+constexpr QSize GridCell(124, 136);
+const QString ProgramTitle = QStringLiteral("Quillfen");
+
+QString OnOff(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void SaveMainSetting(const QString& key, const QString& value)
+{
+    SettingsStore::SaveSetting(SettingsNames::MainApplication, SettingsNames::MainSection, key, value);
+}
+
+// The manual page beside an installed program, or in the build tree's packaging folder.
+QString ManualPagePath()
+{
+    const QString bin = QCoreApplication::applicationDirPath();
+    for (const QString& path : {bin + QStringLiteral("/../share/man/man1/quillfen.1.gz"),
+                                bin + QStringLiteral("/../packaging/man/quillfen.1")})
+        if (fso::FileExists(path))
+            return path;
+    return {};
+}
 } // namespace
 
 frmMain::frmMain(QWidget* parent)
@@ -37,6 +74,8 @@ frmMain::frmMain(QWidget* parent)
     QFont font = this->font();
     font.setPointSize(8);
     setFont(font);
+    for (QWidget* control : centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        m_designed.insert(control, control->geometry());
     m_ui->txtFolder->setAcceptDrops(true);
     m_ui->txtFolder->installEventFilter(this);
     connect(m_ui->cmdDlg, &QPushButton::clicked, this, &frmMain::cmdDlg_Click);
@@ -54,14 +93,98 @@ frmMain::frmMain(QWidget* parent)
     m_ui->lstFiles->setUniformItemSizes(true);
     WindowFit::KeepFrameLines(m_ui->lstFiles);
     WindowFit::KeepFrameLines(m_ui->txtLog);
+    CreateGrid();
     CreateSiteMenu();
+    CreateViewMenu();
+    CreateHelpMenu();
+    SetUpKeyboard();
     WindowFit::FitToScreen(this, DesignedWindowSize(), MinimumWindowSize());
     Form_Load();
+    SaveSettingsOnChange();
+    connect(m_ui->txtFolder, &QLineEdit::textChanged, this, &frmMain::txtFolder_Change);
+    UpdatePageActions();
+}
+
+void frmMain::CreateGrid()
+{
+    m_gridModel = new PhotoGridModel(this);
+    m_grid = new QListView(centralWidget());
+    m_grid->setObjectName(QStringLiteral("lvwThumbs"));
+    m_grid->setModel(m_gridModel);
+    m_grid->setViewMode(QListView::IconMode);
+    m_grid->setMovement(QListView::Static);
+    m_grid->setResizeMode(QListView::Adjust);
+    m_grid->setUniformItemSizes(true);
+    m_grid->setWordWrap(true);
+    m_grid->setIconSize(GridPicture);
+    m_grid->setGridSize(GridCell);
+    m_grid->setTextElideMode(Qt::ElideMiddle);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setGeometry(m_ui->lstFiles->geometry());
+    m_grid->hide();
+    WindowFit::KeepFrameLines(m_grid);
+    m_gridModel->SetPictureSize(GridPicture, devicePixelRatioF());
+}
+
+void frmMain::SetUpKeyboard()
+{
+    // Alt + the underlined letter: the labels take their boxes, the buttons press.
+    m_ui->lblFolder->setText(QStringLiteral("Site &folder:"));
+    m_ui->lblFolder->setBuddy(m_ui->txtFolder);
+    m_ui->lblW->setText(QStringLiteral("Thumb &W:"));
+    m_ui->lblW->setBuddy(m_ui->txtW);
+    m_ui->lblH->setBuddy(m_ui->txtH);
+    m_ui->cmdScan->setText(QStringLiteral("S&can"));
+    m_ui->cmdGenThumbs->setText(QStringLiteral("&Generate Missing Thumbs"));
+    m_ui->cmdOrient->setText(QStringLiteral("Update &orientations.js"));
+    m_ui->cmdFiles->setText(QStringLiteral("Update FILES &Arrays"));
+    m_ui->cmdRunAll->setText(QStringLiteral("&Run All"));
+    m_ui->cmdStop->setText(QStringLiteral("S&top"));
+    m_ui->cmdDlg->setToolTip(QStringLiteral("Browse for the site folder (Ctrl+O)"));
+    // The folder box completes folder names as the browser's path box does, its list below it.
+    new FolderCompleter(m_ui->txtFolder, FolderCompleter::Placement::BelowBox);
+    // Tab follows the layout: the folder row, the box row, the step buttons, the list, the log.
+    const QList<QWidget*> order = {m_ui->txtFolder, m_ui->cmdDlg,  m_ui->txtW,         m_ui->txtH,
+                                   m_ui->cmdRunAll, m_ui->cmdScan, m_ui->cmdGenThumbs, m_ui->cmdOrient,
+                                   m_ui->cmdFiles,  m_ui->cmdStop, m_ui->lstFiles,     m_grid,
+                                   m_ui->txtLog};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void frmMain::SaveSettingsOnChange()
+{
+    using namespace SettingsNames;
+    // One key at a time, each merged into the file as it now stands, so two windows keep each
+    // other's changes.
+    connect(m_ui->txtFolder, &QLineEdit::textChanged, this,
+            [](const QString& text) { SaveMainSetting(FolderKey, text); });
+    connect(m_ui->txtW, &QLineEdit::textChanged, this,
+            [](const QString& text) { SaveMainSetting(ThumbWidthKey, text); });
+    connect(m_ui->txtH, &QLineEdit::textChanged, this,
+            [](const QString& text) { SaveMainSetting(ThumbHeightKey, text); });
+    connect(m_refreshAction, &QAction::toggled, this, [](bool on) { SaveMainSetting(RefreshKey, OnOff(on)); });
+    connect(m_sharpAction, &QAction::toggled, this, [](bool on) { SaveMainSetting(SharpThumbsKey, OnOff(on)); });
+    for (QAction* action : m_webActions)
+        connect(action, &QAction::toggled, this, [side = action->data().toInt()](bool on) {
+            if (on)
+                SaveMainSetting(WebSideKey, QString::number(side));
+        });
 }
 
 void frmMain::CreateSiteMenu()
 {
-    QMenu* site = menuBar()->addMenu(QStringLiteral("&Site"));
+    QMenu* site = m_siteMenu = menuBar()->addMenu(QStringLiteral("&Site"));
+    QAction* browse = site->addAction(QStringLiteral("&Browse for Site Folder..."));
+    browse->setShortcut(QKeySequence::Open);
+    connect(browse, &QAction::triggered, this, &frmMain::cmdDlg_Click);
+    m_openIndexAction = site->addAction(QStringLiteral("Open &Index Page"));
+    m_openIndexAction->setToolTip(QStringLiteral("Opens index.html in the desktop's web browser"));
+    connect(m_openIndexAction, &QAction::triggered, this, &frmMain::mnuOpenIndex_Click);
+    m_openFolderAction = site->addAction(QStringLiteral("Open Site &Folder"));
+    m_openFolderAction->setToolTip(QStringLiteral("Opens the site folder in the desktop's file manager"));
+    connect(m_openFolderAction, &QAction::triggered, this, &frmMain::mnuOpenFolder_Click);
+    site->addSeparator();
     m_refreshAction = site->addAction(QStringLiteral("&Remake Outdated Thumbnails"));
     m_refreshAction->setCheckable(true);
     m_refreshAction->setToolTip(QStringLiteral("Generate Missing Thumbs also remakes a thumbnail older than its "
@@ -75,6 +198,57 @@ void frmMain::CreateSiteMenu()
     site->addSeparator();
     connect(site->addAction(QStringLiteral("Remove &Thumbnails Without a Photo...")), &QAction::triggered, this,
             &frmMain::mnuPrune_Click);
+    site->addSeparator();
+    QAction* quit = m_quitAction = site->addAction(QStringLiteral("&Quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Also the window's own, so Ctrl+Q works while a step holds the Site menu; closing asks then.
+    addAction(quit);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+}
+
+void frmMain::CreateViewMenu()
+{
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    auto* kinds = new QActionGroup(view);
+    m_linesAction = view->addAction(QStringLiteral("Photo &List"));
+    m_thumbnailsAction = view->addAction(QStringLiteral("&Thumbnails"));
+    m_linesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    m_thumbnailsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    for (QAction* action : {m_linesAction, m_thumbnailsAction}) {
+        action->setCheckable(true);
+        kinds->addAction(action);
+        addAction(action);
+    }
+    m_linesAction->setChecked(true);
+    connect(m_thumbnailsAction, &QAction::toggled, this,
+            [this](bool on) { ShowListAs(on ? ListView::Thumbnails : ListView::Lines); });
+}
+
+void frmMain::CreateHelpMenu()
+{
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* manual = help->addAction(QStringLiteral("Quillfen &Manual"));
+    manual->setShortcut(QKeySequence::HelpContents);
+    addAction(manual);
+    connect(manual, &QAction::triggered, this, &frmMain::mnuManual_Click);
+    connect(help->addAction(QStringLiteral("&About Quillfen")), &QAction::triggered, this, &frmMain::mnuAbout_Click);
+}
+
+void frmMain::ShowListAs(ListView view)
+{
+    const bool grid = view == ListView::Thumbnails;
+    QWidget* shown = grid ? static_cast<QWidget*>(m_grid) : m_ui->lstFiles;
+    QWidget* hidden = grid ? static_cast<QWidget*>(m_ui->lstFiles) : m_grid;
+    const bool hadFocus = hidden->hasFocus();
+    (grid ? m_thumbnailsAction : m_linesAction)->setChecked(true);
+    if (grid)
+        modExif::InitGdiPlus(); // the pictures' loads read EXIF orientations
+    hidden->hide();
+    shown->show();
+    if (hadFocus)
+        shown->setFocus();
+    PlaceControls();
+    SaveMainSetting(SettingsNames::ListViewKey, grid ? QStringLiteral("thumbnails") : QStringLiteral("lines"));
 }
 
 void frmMain::CreateWebCopyMenu(QMenu* menu)
@@ -141,8 +315,10 @@ void frmMain::Form_Load()
 
 void frmMain::Form_Unload()
 {
-    SaveSettings();
+    // The settings were written as they changed; the grid's loads end before imaging stops.
+    m_gridModel->StopLoading();
     m_updater.ShutdownImaging();
+    modExif::ShutdownGdiPlus();
 }
 
 void frmMain::LoadSettings()
@@ -160,19 +336,8 @@ void frmMain::LoadSettings()
     for (QAction* action : m_webActions)
         if (action->data().toString() == webSide)
             action->setChecked(true);
-}
-
-void frmMain::SaveSettings() const
-{
-    using namespace SettingsNames;
-    SettingsStore::SaveSetting(MainApplication, MainSection, FolderKey, m_ui->txtFolder->text());
-    SettingsStore::SaveSetting(MainApplication, MainSection, ThumbWidthKey, m_ui->txtW->text());
-    SettingsStore::SaveSetting(MainApplication, MainSection, ThumbHeightKey, m_ui->txtH->text());
-    SettingsStore::SaveSetting(MainApplication, MainSection, RefreshKey,
-                               m_refreshAction->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    SettingsStore::SaveSetting(MainApplication, MainSection, SharpThumbsKey,
-                               m_sharpAction->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    SettingsStore::SaveSetting(MainApplication, MainSection, WebSideKey, QString::number(WebSide()));
+    if (setting(ListViewKey, QStringLiteral("lines")) == u"thumbnails")
+        ShowListAs(ListView::Thumbnails);
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
@@ -200,11 +365,15 @@ void frmMain::SetStepControlsEnabled(bool enabled)
 {
     // The folder and box texts and the Site menu's option a step read stay what it works on
     // until it ends, and no other step starts inside it.
-    const QList<QWidget*> controls = {m_ui->cmdDlg,   m_ui->cmdScan,   m_ui->cmdGenThumbs, m_ui->cmdOrient,
-                                      m_ui->cmdFiles, m_ui->cmdRunAll, m_ui->txtFolder,    m_ui->txtW,
-                                      m_ui->txtH,     menuBar()};
+    const QList<QWidget*> controls = {m_ui->cmdDlg,    m_ui->cmdScan,  m_ui->cmdGenThumbs,
+                                      m_ui->cmdOrient, m_ui->cmdFiles, m_ui->cmdRunAll,
+                                      m_ui->txtFolder, m_ui->txtW,     m_ui->txtH};
     for (QWidget* control : controls)
         control->setEnabled(enabled);
+    for (QAction* command : m_siteMenu->actions())
+        if (command != m_quitAction)
+            command->setEnabled(enabled);
+    UpdatePageActions();
 }
 
 void frmMain::RunStep(std::function<void()> step)
@@ -213,9 +382,13 @@ void frmMain::RunStep(std::function<void()> step)
         return;
     // The step reads the boxes as they are now; they stay locked until it ends.
     m_stepView.SetTexts(FolderText(), ThumbWidthText(), ThumbHeightText());
+    m_stepFolder = TypedFolder();
     m_updater.ClearStop();
+    m_gridModel->ClearFailed();
+    m_focusBeforeStep = focusWidget();
     SetStepControlsEnabled(false);
-    m_ui->prgStep->setRange(0, 0); // busy until the step counts its photos
+    m_focusWhileLocked = focusWidget(); // where Qt moved the focus off a locked box
+    m_ui->prgStep->setRange(0, 0);      // busy until the step counts its photos
     m_ui->prgStep->show();
     m_ui->cmdStop->setEnabled(true);
     m_ui->cmdStop->show();
@@ -236,6 +409,12 @@ void frmMain::StepThreadFinished()
     m_ui->prgStep->hide();
     m_ui->cmdStop->hide();
     SetStepControlsEnabled(true);
+    // The focus goes back to the box it was in (Enter in the folder box) unless the user moved it.
+    if (m_focusBeforeStep && focusWidget() == m_focusWhileLocked)
+        m_focusBeforeStep->setFocus();
+    const bool listHeld = m_updater.ImageCount() == m_gridModel->rowCount();
+    m_gridModel->SetSources(m_updater.ScannedFolder(), listHeld ? m_updater.ImageFiles() : QStringList(),
+                            listHeld ? m_updater.ThumbNames() : QStringList());
     emit StepEnded();
     if (m_closeAfterStep)
         close();
@@ -264,7 +443,7 @@ void frmMain::ApplyChanges(const QList<ViewChange>& changes)
         else if (change.What == ViewChange::ListLine)
             listLines << change.Text;
         else if (change.What == ViewChange::ClearList)
-            clearList = true, listLines.clear(), failedPhotos.clear();
+            clearList = true, listLines.clear(); // a failed mark stays: the held list is the same
         else if (change.What == ViewChange::PhotoFailed)
             failedPhotos << change.Done;
         else
@@ -272,8 +451,10 @@ void frmMain::ApplyChanges(const QList<ViewChange>& changes)
     }
     if (clearList)
         ClearList();
-    if (!listLines.isEmpty())
+    if (!listLines.isEmpty()) {
         m_ui->lstFiles->addItems(listLines);
+        m_gridModel->AddLines(listLines);
+    }
     if (!logLines.isEmpty())
         AppendLogLines(logLines);
     for (const qsizetype index : failedPhotos)
@@ -306,11 +487,15 @@ void frmMain::cmdStop_Click()
 
 void frmMain::cmdDlg_Click()
 {
+    if (StepRunning())
+        return;
     // One dialog object for the whole run: it remembers the last folder until it goes.
     if (!m_commonDialogs)
         m_commonDialogs = std::make_unique<CCmnDlg>();
+    // The browser starts at the folder box's folder when it names one, else where it was left.
+    const QString typed = TypedFolder();
     // A cancelled browse returns no folder and leaves the box as the user had it.
-    const QString chosen = m_commonDialogs->FolderDialog2();
+    const QString chosen = m_commonDialogs->FolderDialog2(fso::FolderExists(typed) ? typed : QString());
     if (!chosen.isEmpty())
         m_ui->txtFolder->setText(chosen);
 }
@@ -357,14 +542,95 @@ bool frmMain::ConfirmPruneFromStep(const QStringList& names)
 bool frmMain::ConfirmPrune(const QStringList& names)
 {
     constexpr int Shown = 15;
+    // Prune names a thumbnail by its name in thumbs/ and a web copy as "web/NAME".
+    const qsizetype webCopies = names.filter(QRegularExpression(QStringLiteral("^web/"))).size();
+    const qsizetype thumbnails = names.size() - webCopies;
+    QStringList counts;
+    if (thumbnails > 0 || webCopies == 0)
+        counts << QStringLiteral("%1 thumbnail(s)").arg(thumbnails);
+    if (webCopies > 0)
+        counts << QStringLiteral("%1 web cop%2").arg(webCopies).arg(webCopies == 1 ? "y" : "ies");
+    const QString from = webCopies == 0    ? QStringLiteral("the thumbs folder")
+                         : thumbnails == 0 ? QStringLiteral("the web folder")
+                                           : QStringLiteral("the thumbs and web folders");
     QString text =
-        QStringLiteral("Remove %1 thumbnail(s) whose photo is gone from the thumbs folder?\n").arg(names.size());
+        QStringLiteral("Remove %1 whose photo is gone from %2?\n").arg(counts.join(QStringLiteral(" and ")), from);
     for (const QString& name : names.mid(0, Shown))
         text += QStringLiteral("\n") + SiteRules::LogSafe(name);
     if (names.size() > Shown)
         text += QStringLiteral("\n... and %1 more").arg(names.size() - Shown);
     return MessageBox::Show(this, text, QStringLiteral("Quillfen"), MessageBox::Icon::Question,
                             MessageBox::Buttons::YesNo) == MessageBox::Answer::Yes;
+}
+
+QString frmMain::TypedFolder() const
+{
+    return SiteUpdater::ResolveFolderText(m_ui->txtFolder->text());
+}
+
+void frmMain::UpdatePageActions()
+{
+    const bool pages =
+        m_ui->txtFolder->isEnabled() && fso::FileExists(fso::JoinPath(TypedFolder(), QStringLiteral("index.html")));
+    m_openIndexAction->setEnabled(pages);
+    m_openFolderAction->setEnabled(pages);
+}
+
+void frmMain::txtFolder_Change()
+{
+    UpdatePageActions();
+    // The step's own normalising of the box keeps its caption; another site's folder does not.
+    if (!StepRunning() && TypedFolder() != m_stepFolder)
+        setWindowTitle(ProgramTitle);
+}
+
+void frmMain::mnuOpenIndex_Click()
+{
+    ShellOpen::OpenUrl(QUrl::fromLocalFile(fso::JoinPath(TypedFolder(), QStringLiteral("index.html"))));
+}
+
+void frmMain::mnuOpenFolder_Click()
+{
+    ShellOpen::OpenUrl(QUrl::fromLocalFile(TypedFolder()));
+}
+
+void frmMain::mnuManual_Click()
+{
+    // man lays the page out as plain text when its output is not a terminal.
+    QProcess man;
+    const QString page = ManualPagePath();
+    if (!page.isEmpty())
+        man.start(QStringLiteral("man"), {QStringLiteral("-l"), page});
+    const bool done = !page.isEmpty() && man.waitForFinished(10000) && man.exitCode() == 0;
+    const QString text = done ? QString::fromLocal8Bit(man.readAllStandardOutput()) : QString();
+    if (text.isEmpty()) {
+        MessageBox::Show(this, QStringLiteral("The quillfen manual page is not installed."), ProgramTitle,
+                         MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok);
+        return;
+    }
+    QDialog window(this);
+    window.setObjectName(QStringLiteral("frmManual"));
+    window.setWindowTitle(QStringLiteral("Quillfen Manual"));
+    auto* layout = new QVBoxLayout(&window);
+    auto* shown = new QPlainTextEdit(text, &window);
+    shown->setReadOnly(true);
+    shown->setLineWrapMode(QPlainTextEdit::NoWrap);
+    shown->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    layout->addWidget(shown);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &window);
+    connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
+    layout->addWidget(buttons);
+    window.resize(640, 480);
+    window.exec();
+}
+
+void frmMain::mnuAbout_Click()
+{
+    MessageBox::Show(this,
+                     QStringLiteral("Quillfen %1\n\nKeeps the thumbnails, orientations.js and the FILES block of "
+                                    "a one-folder photo web site up to date.")
+                         .arg(QStringLiteral(QUILLFEN_VERSION)),
+                     QStringLiteral("About Quillfen"), MessageBox::Icon::Information, MessageBox::Buttons::Ok);
 }
 
 void frmMain::txtFolder_OLEDragDrop(const QList<QUrl>& urls)
@@ -391,14 +657,54 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 void frmMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    PlaceControls();
+}
+
+void frmMain::PlaceControls()
+{
     const QSize change = size() - DesignedWindowSize();
+    const int extra = std::max(0, change.width());
+    const auto shift = [&](QWidget* control) { control->move(DesignedPlace(control).topLeft() + QPoint(extra, 0)); };
+    const auto widen = [&](QWidget* control) {
+        control->resize(DesignedPlace(control).width() + extra, DesignedPlace(control).height());
+    };
+    widen(m_ui->txtFolder);
+    widen(m_ui->lblMsg);
+    widen(m_ui->prgStep);
+    for (QWidget* control : QList<QWidget*>{m_ui->cmdDlg, m_ui->lblPercent, m_ui->cmdRunAll, m_ui->cmdStop})
+        shift(control);
+    // The four step buttons share the extra width, the last one ending at the right edge.
+    const QList<QWidget*> row = {m_ui->cmdScan, m_ui->cmdGenThumbs, m_ui->cmdOrient, m_ui->cmdFiles};
+    for (int i = 0; i < row.size(); ++i) {
+        const int left = extra * i / 4, right = extra * (i + 1) / 4;
+        row[i]->setGeometry(DesignedPlace(row[i]).adjusted(left, 0, right, 0));
+    }
+    PlaceListAndLog(change);
+}
+
+// The list and the log widen with the window and the log takes the extra height; the grid
+// takes the list's place and two thirds of the room down to the log's foot, the log the rest.
+void frmMain::PlaceListAndLog(QSize change)
+{
     const int width = Twips::ToPixels(8400) + change.width();
-    m_ui->lstFiles->resize(width, m_ui->lstFiles->height());
-    const int height = Twips::ToPixels(2415) + change.height();
+    const QRect list = DesignedPlace(m_ui->lstFiles);
+    const QRect log = DesignedPlace(m_ui->txtLog);
+    const int logBottom = log.bottom() + change.height();
+    m_ui->lstFiles->resize(width, list.height());
+    // Never lower than the list, nor so high that the log gets less than its least height.
+    const int gap = log.top() - (list.top() + list.height());
+    const int span = logBottom - list.top() - gap;
+    const int gridHeight = std::max(list.height(), std::min(span * 2 / 3, span - MinimumLogHeight()));
+    const QPoint gridAt = m_ui->lstFiles->mapTo(this, QPoint(0, 0));
+    m_grid->setGeometry(list.x(), list.y(), WindowFit::LineClearLength(gridAt.x(), width, devicePixelRatioF()),
+                        WindowFit::LineClearLength(gridAt.y(), gridHeight, devicePixelRatioF()));
+    const int logTop = !m_grid->isHidden() ? list.top() + gridHeight + gap : log.top();
+    m_ui->txtLog->move(log.x(), logTop);
     const QPoint logAt = m_ui->txtLog->mapTo(this, QPoint(0, 0));
     const qreal ratio = devicePixelRatioF();
-    m_ui->txtLog->resize(WindowFit::LineClearLength(logAt.x(), width, ratio),
-                         std::max(MinimumLogHeight(), WindowFit::LineClearLength(logAt.y(), height, ratio)));
+    m_ui->txtLog->resize(
+        WindowFit::LineClearLength(logAt.x(), width, ratio),
+        std::max(MinimumLogHeight(), WindowFit::LineClearLength(logAt.y(), logBottom - logTop + 1, ratio)));
 }
 
 QString frmMain::FolderText() const
@@ -424,11 +730,13 @@ QString frmMain::ThumbHeightText() const
 void frmMain::ClearList()
 {
     m_ui->lstFiles->clear();
+    m_gridModel->Clear();
 }
 
 void frmMain::AddListLine(const QString& line)
 {
     m_ui->lstFiles->addItem(line);
+    m_gridModel->AddLines({line});
 }
 
 void frmMain::AppendLog(const QString& message)
@@ -438,12 +746,16 @@ void frmMain::AppendLog(const QString& message)
 
 void frmMain::AppendLogLines(const QStringList& lines)
 {
-    // One line per message; the caret goes to the end so the newest line shows.
+    // One line per message, added at the end whatever the user selected; the log follows the
+    // newest line only while it is scrolled to its end, so it can be read back during a step.
     QPlainTextEdit* log = m_ui->txtLog;
-    log->moveCursor(QTextCursor::End);
-    log->insertPlainText(lines.join(u'\n') + QStringLiteral("\n"));
-    log->moveCursor(QTextCursor::End);
-    log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
+    QScrollBar* bar = log->verticalScrollBar();
+    const bool following = bar->value() == bar->maximum();
+    const int kept = bar->value();
+    QTextCursor end(log->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(lines.join(u'\n') + QStringLiteral("\n"));
+    bar->setValue(following ? bar->maximum() : kept);
 }
 
 void frmMain::SetProgressMessage(const QString& text)
@@ -469,6 +781,11 @@ void frmMain::SetProgressDone(qsizetype done, qsizetype total)
     m_ui->prgStep->setRange(0, int(total));
     m_ui->prgStep->setValue(int(done));
     m_ui->prgStep->setUpdatesEnabled(true);
+}
+
+void frmMain::SetPhotoFailed(qsizetype index)
+{
+    m_gridModel->SetFailed(index);
 }
 
 void frmMain::Yield()

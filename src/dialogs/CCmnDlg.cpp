@@ -63,7 +63,7 @@ QString CCmnDlg::OpenDialog(const QString& initDir, const QString& title)
 {
     TakeInitDir(initDir);
     FillRequest(FileDialog::Kind::Open, title);
-    const QString result = RunFileDialog();
+    QString result = RunFileDialog();
     if (!result.isEmpty())
         m_lastDir = GetParentFolder(result);
     return result;
@@ -121,7 +121,7 @@ QString CCmnDlg::FolderDialog()
     request.DialogKind = FileDialog::Kind::Folder;
     request.InitialDir = GetSpecialFolderPath(SpecialFolders::Desktop);
     const FileDialog::Answer answer = FileDialog::Show(nullptr, request);
-    const QString path = answer.Accepted ? answer.Files.value(0) : QString();
+    QString path = answer.Accepted ? answer.Files.value(0) : QString();
     if (!path.isEmpty())
         m_lastDir = path;
     return path;
@@ -130,7 +130,7 @@ QString CCmnDlg::FolderDialog()
 QString CCmnDlg::FolderDialog2(const QString& initDir)
 {
     TakeInitDir(initDir);
-    const QString result = frmDlg::Instance().BrowseForFolder(m_lastDir, -1, nullptr);
+    QString result = frmDlg::Instance().BrowseForFolder(m_lastDir, -1, nullptr);
     if (!result.isEmpty())
         m_lastDir = result;
     return result;

@@ -10,7 +10,8 @@
 #include <QLineEdit>
 #include <QScreen>
 
-FolderCompleter::FolderCompleter(QLineEdit* box) : QCompleter(box), m_box(box)
+FolderCompleter::FolderCompleter(QLineEdit* box, Placement placement)
+    : QCompleter(box), m_box(box), m_placement(placement)
 {
     auto* folders = new QFileSystemModel(this);
     folders->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -24,7 +25,8 @@ FolderCompleter::FolderCompleter(QLineEdit* box) : QCompleter(box), m_box(box)
 bool FolderCompleter::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (watched == m_popup && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize))
+    if (watched == m_popup && m_placement == Placement::AboveBox &&
+        (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize))
         PlaceAboveBox();
     return QCompleter::eventFilter(watched, event);
 }

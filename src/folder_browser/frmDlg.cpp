@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 
 #include <cerrno>
@@ -78,12 +79,17 @@ QString MenuText(const QString& caption)
     return QString(caption).replace(u'&', QStringLiteral("&&"));
 }
 
+bool IsEnter(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
 // The key's character code as the find box sees it; 0 for a key that types nothing.
 int KeyAsciiOf(const QKeyEvent* key)
 {
     if (key->key() == Qt::Key_Escape)
         return 27;
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+    if (IsEnter(key))
         return 13;
     return key->text().isEmpty() ? 0 : key->text().at(0).unicode();
 }
@@ -229,12 +235,33 @@ void frmDlg::DecorateControls()
     m_ui->cmdHistory->setIcon(style->standardIcon(QStyle::SP_FileDialogDetailedView));
     m_ui->Text1->setAcceptDrops(true);
     WindowFit::KeepFrameLines(m_ui->Dir1);
+    AddShortcuts();
     // The links were sized for a smaller font than the platform's: they grow to their text.
     for (QLabel* link : {m_ui->lblDesktop, m_ui->imgMyDocs, m_ui->lblExplorerWnds})
         link->resize(qMax(link->width(), link->sizeHint().width()), link->height());
     WindowFit::FitToScreen(m_window.get(), m_window->size(), MinimumSize);
     const QRect screen = m_window->screen()->availableGeometry();
     m_window->move(screen.center() - m_window->rect().center());
+}
+
+// Keys for the toolbar and the links, named in their tool tips; the labels' underlined letters
+// take their boxes and Enter anywhere but the path box, the find box and the list is Select.
+void frmDlg::AddShortcuts()
+{
+    Ui::frmDlg& ui = *m_ui;
+    const QList<std::pair<QToolButton*, QKeySequence>> tools = {{ui.Command3, QKeySequence(Qt::ALT | Qt::Key_Left)},
+                                                                {ui.Command4, QKeySequence(Qt::ALT | Qt::Key_Up)},
+                                                                {ui.cmdNewFolder, QKeySequence(Qt::Key_F7)},
+                                                                {ui.cmdHistory, QKeySequence(Qt::ALT | Qt::Key_H)}};
+    for (const auto& [button, keys] : tools)
+        button->setShortcut(keys);
+    const QList<std::pair<QLabel*, QKeySequence>> links = {{ui.lblDesktop, QKeySequence(Qt::ALT | Qt::Key_D)},
+                                                           {ui.imgMyDocs, QKeySequence(Qt::ALT | Qt::Key_O)},
+                                                           {ui.lblExplorerWnds, QKeySequence(Qt::ALT | Qt::Key_X)}};
+    for (const auto& [link, keys] : links) {
+        link->setToolTip(keys.toString(QKeySequence::NativeText));
+        connect(new QShortcut(keys, m_window.get()), &QShortcut::activated, this, [this, link] { ClickLink(link); });
+    }
 }
 
 // Where the lists stand before the handlers are wired: the working folder and its volume.
@@ -554,7 +581,20 @@ bool frmDlg::FilterWindowEvent(QEvent* event)
 
 bool frmDlg::FilterPathBoxDrag(QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && IsEnter(static_cast<QKeyEvent*>(event))) {
+        Text1_Enter();
+        return true; // Enter in the path box goes to the folder; it does not Select
+    }
     return FileDrops::FilterFileDrop(event, [this](const QMimeData* data) { Text1_OLEDragDrop(data); });
+}
+
+// The folder typed (with "~" and blanks read as FollowTypedPath reads them) becomes the list's
+// folder, and the box shows it in the list's form.
+void frmDlg::Text1_Enter()
+{
+    const QString meant = fso::ExpandTypedPath(m_ui->Text1->text());
+    if (IsExistingFolder(meant) && m_ui->Dir1->SetPath(meant))
+        SetPathBox(m_ui->Dir1->Path());
 }
 
 bool frmDlg::FilterFindKey(QEvent* event)
@@ -570,13 +610,21 @@ bool frmDlg::FilterFindKey(QEvent* event)
 
 bool frmDlg::FilterLinkClick(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-        return false;
+    const bool clicked =
+        event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    const auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    const bool pressed = key && (key->key() == Qt::Key_Space || IsEnter(key));
+    if (clicked || pressed)
+        ClickLink(watched);
+    return pressed;
+}
+
+void frmDlg::ClickLink(QObject* watched)
+{
     if (watched == m_ui->lblDesktop)
         lblDesktop_Click();
     else if (watched == m_ui->imgMyDocs)
         imgMyDocs_Click();
     else if (watched == m_ui->lblExplorerWnds)
         lblExplorerWnds_Click();
-    return false;
 }

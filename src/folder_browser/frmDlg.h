@@ -116,6 +116,10 @@ private:
     bool FilterPathBoxDrag(QEvent* event);
     bool FilterFindKey(QEvent* event);
     bool FilterLinkClick(QObject* watched, QEvent* event);
+    /// A click on the link watched, by mouse, Space, Enter or its Alt key.
+    void ClickLink(QObject* watched);
+    void AddShortcuts();
+    void Text1_Enter();
     static int FindListItem(const QListWidget* list, int start, const QString& text);
     static QString GetListItemText(const QListWidget* list, int index);
 

@@ -23,5 +23,7 @@ inline const QString ThumbHeightKey = QStringLiteral("ThumbH");
 inline const QString RefreshKey = QStringLiteral("RefreshThumbs");
 inline const QString SharpThumbsKey = QStringLiteral("SharpThumbs");
 inline const QString WebSideKey = QStringLiteral("WebSide");
+// The list's view: "lines" or "thumbnails".
+inline const QString ListViewKey = QStringLiteral("ListView");
 
 } // namespace SettingsNames

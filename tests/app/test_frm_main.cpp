@@ -1,10 +1,12 @@
 // The main window on the offscreen platform: its controls as laid out, the start state,
 // the folder drop and the wiring of the step buttons.
 
+#include "app/PhotoGridModel.h"
 #include "app/frmMain.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsNames.h"
 #include "platform/SettingsStore.h"
+#include "platform/ShellOpen.h"
 #include "support/Files.h"
 #include "support/Modal.h"
 #include "support/Photos.h"
@@ -19,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -88,6 +91,25 @@ long InvoluntarySwitches()
 const char* const StepControls[] = {"cmdDlg",    "cmdScan",   "cmdGenThumbs", "cmdOrient", "cmdFiles",
                                     "cmdRunAll", "txtFolder", "txtW",         "txtH"};
 
+// A photo of one colour, big enough that the grid scales it down.
+QByteArray PlainPhoto(Fixtures::Rgba colour)
+{
+    return Fixtures::Jpeg(240, 160, Fixtures::Plain(colour), 0); // 0: TurboJPEG's 4:4:4
+}
+
+// The colour at the middle of a picture, each channel rounded to the nearest of 0 and 255.
+QColor MiddleColour(const QPixmap& picture)
+{
+    const QColor middle = picture.toImage().pixelColor(picture.width() / 2, picture.height() / 2);
+    const auto round = [](int channel) { return channel < 128 ? 0 : 255; };
+    return QColor(round(middle.red()), round(middle.green()), round(middle.blue()));
+}
+
+QString SavedMainSetting(const QString& key)
+{
+    return SettingsStore::GetSetting(SettingsNames::MainApplication, SettingsNames::MainSection, key);
+}
+
 // Sends a drag enter and, when accepted, a drop of urls on the widget; returns whether it was accepted.
 bool Drop(QWidget* target, QMimeData& data)
 {
@@ -135,11 +157,9 @@ class TestFrmMain : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        // The browser's last folder goes to a settings folder of this test's own.
-        m_home = std::make_unique<TestHome>();
-    }
+    // The settings (written as they change) go to a settings folder of each test's own.
+    void init() { m_home = std::make_unique<TestHome>(); }
+    void cleanup() { m_home.reset(); }
 
     void controlsAsDesigned_data()
     {
@@ -147,13 +167,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QRect>("twips");
         QTest::newRow("lblFolder") << "lblFolder"
-                                   << "Site folder:" << QRect(120, 435, 1425, 240);
+                                   << "Site &folder:" << QRect(120, 435, 1425, 240);
         QTest::newRow("txtFolder") << "txtFolder"
                                    << "" << QRect(1650, 390, 5745, 315);
         QTest::newRow("cmdDlg") << "cmdDlg"
                                 << "..." << QRect(7560, 360, 420, 330);
         QTest::newRow("lblW") << "lblW"
-                              << "Thumb W:" << QRect(840, 915, 885, 240);
+                              << "Thumb &W:" << QRect(840, 915, 885, 240);
         QTest::newRow("txtW") << "txtW"
                               << "200" << QRect(1770, 870, 600, 315);
         QTest::newRow("lblH") << "lblH"
@@ -165,15 +185,15 @@ private slots:
         QTest::newRow("lblPercent") << "lblPercent"
                                     << "" << QRect(6120, 915, 735, 240);
         QTest::newRow("cmdRunAll") << "cmdRunAll"
-                                   << "Run All" << QRect(7080, 900, 1440, 420);
+                                   << "&Run All" << QRect(7080, 900, 1440, 420);
         QTest::newRow("cmdScan") << "cmdScan"
-                                 << "Scan" << QRect(120, 1440, 1290, 375); // gives up 150 twips to the next caption
+                                 << "S&can" << QRect(120, 1440, 1290, 375); // gives up 150 twips to the next caption
         QTest::newRow("cmdGenThumbs") << "cmdGenThumbs"
-                                      << "Generate Missing Thumbs" << QRect(1500, 1440, 2370, 375);
+                                      << "&Generate Missing Thumbs" << QRect(1500, 1440, 2370, 375);
         QTest::newRow("cmdOrient") << "cmdOrient"
-                                   << "Update orientations.js" << QRect(3990, 1440, 2220, 375);
+                                   << "Update &orientations.js" << QRect(3990, 1440, 2220, 375);
         QTest::newRow("cmdFiles") << "cmdFiles"
-                                  << "Update FILES Arrays" << QRect(6300, 1440, 2220, 375);
+                                  << "Update FILES &Arrays" << QRect(6300, 1440, 2220, 375);
         QTest::newRow("lstFiles") << "lstFiles"
                                   << "" << QRect(120, 2280, 8400, 1425);
         QTest::newRow("txtLog") << "txtLog"
@@ -209,6 +229,8 @@ private slots:
         QVERIFY(Control<QPlainTextEdit>(window, "txtLog")->isReadOnly());
     }
 
+    // Wider, the folder box and the step buttons widen and what stood at the right edge stays
+    // there; the list and the log grow.
     void listAndLogGrowWithTheWindow()
     {
         frmMain window;
@@ -217,6 +239,14 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(Control<QListWidget>(window, "lstFiles")->width(), 560 + 200);
         QCOMPARE(Control<QPlainTextEdit>(window, "txtLog")->size(), QSize(560 + 200, 161 + 200));
+        QCOMPARE(Control<QLineEdit>(window, "txtFolder")->width(), 383 + 200);
+        const int rightEdge = window.centralWidget()->width() - 12;
+        for (const char* name : {"cmdDlg", "cmdRunAll", "cmdFiles", "cmdStop"})
+            QVERIFY2(Control<QWidget>(window, name)->geometry().right() + 1 >= rightEdge - 36, name);
+        QCOMPARE(Control<QWidget>(window, "cmdRunAll")->geometry().right() + 1, rightEdge);
+        QCOMPARE(Control<QWidget>(window, "cmdFiles")->geometry().right() + 1, rightEdge);
+        QCOMPARE(Control<QWidget>(window, "cmdScan")->x(), 8);
+        QCOMPARE(Control<QWidget>(window, "cmdScan")->width(), 86 + 50);
     }
 
     void dropFolderTakesFirstAsIs()
@@ -264,6 +294,7 @@ private slots:
         QCOMPARE(box->text(), QString());
     }
 
+    // The log follows new lines while it is at its end, and stays where the user scrolled it otherwise.
     void appendLogShowsNewestLine()
     {
         frmMain window;
@@ -271,10 +302,127 @@ private slots:
         for (int i = 0; i < 200; ++i)
             window.AppendLog(QStringLiteral("line %1").arg(i));
         auto* log = Control<QPlainTextEdit>(window, "txtLog");
+        QScrollBar* bar = log->verticalScrollBar();
         QVERIFY(log->toPlainText().startsWith("line 0\nline 1\n"));
         QVERIFY(log->toPlainText().endsWith("line 199\n"));
-        QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
-        QVERIFY(log->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(10);
+        window.AppendLog("line 200");
+        window.AppendLog("line 201");
+        QCOMPARE(bar->value(), 10);
+        QVERIFY(log->toPlainText().endsWith("line 201\n"));
+        bar->setValue(bar->maximum());
+        window.AppendLog("line 202");
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    // The grid shows each photo's thumbnail, the photo itself where the thumbnail is missing or
+    // is a link, the list's marks as its text, and a failed photo marked.
+    void gridShowsThumbnailsPhotosAndMarks()
+    {
+        QTemporaryDir dir;
+        const Fixtures::Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+        WriteBytes(dir.filePath("a.jpg"), PlainPhoto(green));
+        WriteBytes(dir.filePath("b.jpg"), PlainPhoto(blue));
+        WriteBytes(dir.filePath("c.jpg"), PlainPhoto(green));
+        QDir(dir.path()).mkdir("thumbs");
+        WriteBytes(dir.filePath("thumbs/_thumb_a.jpg"), PlainPhoto(red));
+        QVERIFY(QFile::link(dir.filePath("thumbs/_thumb_a.jpg"), dir.filePath("thumbs/_thumb_c.jpg")));
+        frmMain window;
+        window.show();
+        window.ShowListAs(frmMain::ListView::Thumbnails);
+        Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+        RunStep(window, "cmdScan");
+        PhotoGridModel& grid = window.GridModel();
+        QCOMPARE(grid.rowCount(), 3);
+        const auto picture = [&](int row) {
+            return grid.index(row).data(PhotoGridModel::PictureRole).value<QPixmap>();
+        };
+        for (int row = 0; row < 3; ++row)
+            QTRY_VERIFY(!picture(row).isNull());
+        QCOMPARE(MiddleColour(picture(0)), QColor(255, 0, 0));
+        QCOMPARE(MiddleColour(picture(1)), QColor(0, 0, 255));
+        QCOMPARE(MiddleColour(picture(2)), QColor(0, 255, 0));
+        QCOMPARE(grid.index(1).data().toString(), QString("b.jpg   [NO THUMB]"));
+        QVERIFY(Control<QListView>(window, "lvwThumbs")->isVisible());
+        QVERIFY(!Control<QListWidget>(window, "lstFiles")->isVisible());
+        window.SetPhotoFailed(1);
+        QVERIFY(grid.index(1).data(PhotoGridModel::FailedRole).toBool());
+        QVERIFY(!grid.index(0).data(PhotoGridModel::FailedRole).toBool());
+        const QPixmap marked = grid.index(1).data(Qt::DecorationRole).value<QPixmap>();
+        QCOMPARE(MiddleColour(marked), QColor(0, 0, 255));
+        QCOMPARE(marked.toImage().pixelColor(3, 3).red() > 150, true); // the red frame
+        RunStep(window, "cmdScan");                                    // a new step forgets the last one's failures
+        QVERIFY(!grid.index(1).data(PhotoGridModel::FailedRole).toBool());
+        window.ShowListAs(frmMain::ListView::Lines);
+        QVERIFY(Control<QListWidget>(window, "lstFiles")->isVisible());
+        QCOMPARE(SavedMainSetting(SettingsNames::ListViewKey), QString("lines"));
+    }
+
+    // The Site menu opens the index page and the folder once the page exists.
+    void pagesOpenFromTheSiteMenu()
+    {
+        QTemporaryDir dir;
+        frmMain window;
+        QAction* index = MenuAction(window, "Open &Index Page");
+        QAction* folder = MenuAction(window, "Open Site &Folder");
+        Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+        QVERIFY(!index->isEnabled() && !folder->isEnabled());
+        WriteBytes(dir.filePath("index.html"), "// ===== FILES:BEGIN\n// ===== FILES:END =====\n");
+        Control<QLineEdit>(window, "txtFolder")->setText(dir.path() + "/");
+        QVERIFY(index->isEnabled() && folder->isEnabled());
+        ShellOpen::SetNextAnswer(true);
+        index->trigger();
+        QCOMPARE(ShellOpen::TakeLastRequest(), QUrl::fromLocalFile(dir.filePath("index.html")));
+        ShellOpen::SetNextAnswer(true);
+        folder->trigger();
+        QCOMPARE(ShellOpen::TakeLastRequest(), QUrl::fromLocalFile(dir.path()));
+    }
+
+    void captionGoesBackWithTheFolder()
+    {
+        frmMain window;
+        auto* box = Control<QLineEdit>(window, "txtFolder");
+        window.SetCaption("Made: 3 Fails: 1 Total: 57");
+        box->setText("/another/site");
+        QCOMPARE(window.windowTitle(), QString("Quillfen"));
+    }
+
+    // Each setting reaches the file when it changes, merged with what another window wrote.
+    void settingsAreWrittenAsTheyChange()
+    {
+        frmMain first, second;
+        Control<QLineEdit>(first, "txtW")->setText("320");
+        QCOMPARE(SavedMainSetting(SettingsNames::ThumbWidthKey), QString("320"));
+        Control<QLineEdit>(second, "txtH")->setText("240");
+        MenuAction(second, "&Sharp Thumbnails for Dense Screens (2x)")->setChecked(true);
+        first.close();
+        second.close();
+        QCOMPARE(SavedMainSetting(SettingsNames::ThumbWidthKey), QString("320"));
+        QCOMPARE(SavedMainSetting(SettingsNames::ThumbHeightKey), QString("240"));
+        QCOMPARE(SavedMainSetting(SettingsNames::SharpThumbsKey), QString("1"));
+    }
+
+    void helpAboutAndQuit()
+    {
+        frmMain window;
+        window.show();
+        MessageBox::SetNextAnswer(MessageBox::Answer::Ok);
+        MenuAction(window, "&About Quillfen")->trigger();
+        const auto about = MessageBox::TakeLastRequest();
+        QVERIFY(about && about->Text.startsWith(QStringLiteral("Quillfen %1\n").arg(QUILLFEN_VERSION)));
+        QString manual;
+        WhenModalOpens([&](QDialog& shown) {
+            manual = shown.findChild<QPlainTextEdit*>()->toPlainText();
+            shown.reject();
+        });
+        MenuAction(window, "Quillfen &Manual")->trigger();
+        QVERIFY2(manual.contains("quillfen - "), qPrintable(manual.left(200)));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!window.isVisible());
     }
 
     void scanAndFilesButtons()
@@ -312,7 +460,11 @@ private slots:
         QVERIFY(window.StepRunning());
         for (const char* name : StepControls)
             QVERIFY2(!Control<QWidget>(window, name)->isEnabled(), name);
-        QVERIFY(!window.menuBar()->isEnabled());
+        // The Site menu's commands wait too, but for Quit; View and Help stay at hand.
+        QVERIFY(!MenuAction(window, "Remove &Thumbnails Without a Photo...")->isEnabled());
+        QVERIFY(!MenuAction(window, "&Remake Outdated Thumbnails")->isEnabled());
+        QVERIFY(MenuAction(window, "&Quit")->isEnabled());
+        QVERIFY(MenuAction(window, "&Thumbnails")->isEnabled());
         QVERIFY(Control<QWidget>(window, "prgStep")->isVisible());
         QVERIFY(Control<QPushButton>(window, "cmdStop")->isVisible());
         QTest::mouseClick(Control<QPushButton>(window, "cmdScan"), Qt::LeftButton); // ignored
@@ -320,6 +472,7 @@ private slots:
         QCOMPARE(ended.count(), 1);
         for (const char* name : StepControls)
             QVERIFY2(Control<QWidget>(window, name)->isEnabled(), name);
+        QVERIFY(MenuAction(window, "Remove &Thumbnails Without a Photo...")->isEnabled());
         QVERIFY(!Control<QWidget>(window, "prgStep")->isVisible());
         QVERIFY(!Control<QWidget>(window, "cmdStop")->isVisible());
         QCOMPARE(window.windowTitle(), QString("Made: 40 Fails: 0 Total: 40"));
@@ -417,11 +570,15 @@ private slots:
         frmMain window;
         auto* box = Control<QLineEdit>(window, "txtFolder");
         box->setText(" ~/enter-site/ ");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
         QSignalSpy ended(&window, &frmMain::StepEnded);
         QTest::keyClick(box, Qt::Key_Return);
         QVERIFY(ended.wait(60000));
         QCOMPARE(box->text(), m_home->Path("enter-site"));
         QCOMPARE(Control<QListWidget>(window, "lstFiles")->count(), 1);
+        QCOMPARE(QApplication::focusWidget(), box); // the focus stays for the next folder
     }
 
     // The site folder, the box sizes and the refresh option come back at the next start.
@@ -499,15 +656,25 @@ private slots:
         QVERIFY(request);
         QCOMPARE(request->Text, QString("Remove 1 thumbnail(s) whose photo is gone from the thumbs folder?\n\n"
                                         "_thumb_gone.jpg"));
+        // Web copies are counted apart.
+        QDir(dir.path()).mkpath("web");
+        WriteBytes(dir.filePath("web/gone.jpg.jpg"), "x");
+        WriteBytes(dir.filePath("web/lost.png.jpg"), "x");
+        MessageBox::SetNextAnswer(MessageBox::Answer::No);
+        prune->trigger();
+        QVERIFY(ended.wait(60000));
+        QCOMPARE(MessageBox::TakeLastRequest()->Text,
+                 QString("Remove 1 thumbnail(s) and 2 web copies whose photo is gone from the thumbs and web folders?"
+                         "\n\n_thumb_gone.jpg\nweb/gone.jpg.jpg\nweb/lost.png.jpg"));
         QCOMPARE(request->ButtonSet, MessageBox::Buttons::YesNo);
         QVERIFY(QFile::exists(dir.filePath("thumbs/_thumb_gone.jpg")));
         MessageBox::SetNextAnswer(MessageBox::Answer::Yes);
         prune->trigger();
         QVERIFY(ended.wait(60000));
         QVERIFY(!QFile::exists(dir.filePath("thumbs/_thumb_gone.jpg")));
-        QVERIFY(Control<QPlainTextEdit>(window, "txtLog")
-                    ->toPlainText()
-                    .endsWith("Removed thumbs/_thumb_gone.jpg\n1 thumbnail(s) without a photo removed.\n"));
+        const QString log = Control<QPlainTextEdit>(window, "txtLog")->toPlainText();
+        QVERIFY2(log.contains("Removed thumbs/_thumb_gone.jpg\n") && log.contains("Removed web/lost.png.jpg\n"),
+                 qPrintable(log));
     }
 
     void browseSelectsThenCancelKeepsTheBox()
@@ -532,6 +699,17 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(window, "cmdDlg"), Qt::LeftButton);
         QCOMPARE(startedAt, chosen);
         QCOMPARE(box->text(), chosen);
+
+        // It starts at the folder box's folder when that names one.
+        const QString other = m_home->Path("www/other");
+        QDir().mkpath(other);
+        box->setText("~/www/other/");
+        WhenModalOpens([&startedAt](QDialog& browser) {
+            startedAt = browser.findChild<QLineEdit*>("Text1")->text();
+            QTest::mouseClick(browser.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+        });
+        QTest::mouseClick(Control<QPushButton>(window, "cmdDlg"), Qt::LeftButton);
+        QCOMPARE(startedAt, other);
     }
 
 private:

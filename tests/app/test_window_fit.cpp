@@ -30,7 +30,8 @@ QList<QWidget*> Controls(QWidget& window)
 {
     QList<QWidget*> controls;
     for (QWidget* child : window.findChildren<QWidget*>())
-        if (!child->isWindow() && !child->objectName().isEmpty() && !child->objectName().startsWith("qt_"))
+        if (!child->isWindow() && !child->objectName().isEmpty() && !child->objectName().startsWith("qt_") &&
+            child->isVisibleTo(&window))
             controls << child;
     return controls;
 }
@@ -194,9 +195,20 @@ private slots:
                  qPrintable(QStringLiteral("available %1 x %2").arg(available.width()).arg(available.height())));
     }
 
+    // Both views of the list, with the progress bar and Stop shown as while a step runs.
+    void mainWindowFits_data()
+    {
+        QTest::addColumn<bool>("thumbnails");
+        QTest::newRow("photo list") << false;
+        QTest::newRow("thumbnails") << true;
+    }
     void mainWindowFits()
     {
+        QFETCH(bool, thumbnails);
         frmMain window;
+        window.ShowListAs(thumbnails ? frmMain::ListView::Thumbnails : frmMain::ListView::Lines);
+        for (const char* name : {"prgStep", "cmdStop"})
+            window.findChild<QWidget*>(name)->show();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         CheckFits(window);

@@ -231,8 +231,8 @@ private slots:
             QVERIFY(window.isModal());
             for (const char* name : {"Frame1", "Frame2", "Frame3", "Label1", "Label2", "Label3", "Drive1", "txtFind"})
                 QVERIFY2(window.findChild<QWidget*>(QString::fromLatin1(name)), name);
-            QCOMPARE(Child<QPushButton>(window, "Command1")->text(), QStringLiteral("Select"));
-            QCOMPARE(Child<QPushButton>(window, "Command2")->text(), QStringLiteral("Cancel"));
+            QCOMPARE(Child<QPushButton>(window, "Command1")->text(), QStringLiteral("&Select"));
+            QCOMPARE(Child<QPushButton>(window, "Command2")->text(), QStringLiteral("&Cancel"));
             const QList<std::pair<const char*, QString>> tools = {{"Command3", QStringLiteral("Back")},
                                                                   {"Command4", QStringLiteral("Up Directory")},
                                                                   {"cmdNewFolder", QStringLiteral("New Folder")},
@@ -536,6 +536,68 @@ private slots:
             QTest::mouseClick(Child<QLabel>(window, "lblDesktop"), Qt::LeftButton);
             QCOMPARE(ListPath(window), m_home->Desktop());
         });
+    }
+
+    // Tab visits every control in the order of the layout: the top row, the links, the list,
+    // the path and find rows, then Cancel and Select.
+    void tabFollowsTheLayout()
+    {
+        Browse(*m_browser, m_a, [](QDialog& window) {
+            const QStringList expected = {"Drive1",     "Command3",  "Command4",        "cmdNewFolder", "cmdHistory",
+                                          "lblDesktop", "imgMyDocs", "lblExplorerWnds", "Dir1",         "Text1",
+                                          "txtFind",    "Command2",  "Command1"};
+            QStringList visited;
+            QWidget* control = Child<QWidget>(window, "Drive1");
+            do {
+                if (control->focusPolicy() & Qt::TabFocus && control->isVisibleTo(&window) && control->isEnabled())
+                    visited << control->objectName();
+                control = control->nextInFocusChain();
+            } while (control != Child<QWidget>(window, "Drive1"));
+            visited.removeIf([](const QString& name) { return name.isEmpty() || name.startsWith("qt_"); });
+            QCOMPARE(visited, expected);
+            QVERIFY(Child<QPushButton>(window, "Command1")->isDefault());
+        });
+    }
+
+    // The links open by Space, by Enter and by their Alt key; a focused link shows a frame.
+    void linksWorkFromTheKeyboard()
+    {
+        Browse(*m_browser, m_a, [&](QDialog& window) {
+            QLabel* documents = Child<QLabel>(window, "imgMyDocs");
+            const QImage unfocused = documents->grab().toImage();
+            documents->setFocus();
+            QTRY_VERIFY(documents->hasFocus());
+            QVERIFY2(documents->grab().toImage() != unfocused, "the focused link looks as before");
+            QTest::keyClick(documents, Qt::Key_Space);
+            QCOMPARE(ListPath(window), m_home->Documents());
+            QTest::keyClick(Child<QLabel>(window, "lblDesktop"), Qt::Key_Return);
+            QCOMPARE(ListPath(window), m_home->Desktop());
+            QTest::keyClick(&window, Qt::Key_O, Qt::AltModifier);
+            QCOMPARE(ListPath(window), m_home->Documents());
+        });
+    }
+
+    // Enter in the path box moves to the folder typed and leaves the browser open; Enter in
+    // the find box finds; Select is the default elsewhere.
+    void enterInThePathBoxGoesThere()
+    {
+        m_home->MakeFolder(QStringLiteral("b"));
+        const QString result = Browse(*m_browser, m_a, [&](QDialog& window) {
+            QLineEdit* box = PathBoxOf(window);
+            box->setFocus();
+            box->setText(QStringLiteral("~/b "));
+            QTest::keyClick(box, Qt::Key_Return);
+            QVERIFY(window.isVisible());
+            QCOMPARE(ListPath(window), m_home->Path(QStringLiteral("b")));
+            QCOMPARE(PathBox(window), m_home->Path(QStringLiteral("b")));
+            box->setText(QStringLiteral("/no/such/folder"));
+            QTest::keyClick(box, Qt::Key_Return);
+            QVERIFY(window.isVisible());
+            QCOMPARE(ListPath(window), m_home->Path(QStringLiteral("b")));
+            box->setText(m_home->Path(QStringLiteral("b")));
+            QTest::keyClick(Child<QComboBox>(window, "Drive1"), Qt::Key_Return);
+        });
+        QCOMPARE(result, m_home->Path(QStringLiteral("b")));
     }
 
     void singleClickOpensAFolder()

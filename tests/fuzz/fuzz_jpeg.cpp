@@ -7,6 +7,7 @@
 #include "imaging/PhotoSource.h"
 #include "imaging/mIntelJPEGLibrary.h"
 
+#include <algorithm>
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Makes the Debian package, unpacks it into a scratch root (never into the system), and runs
-# the unpacked quillfen-cli on a copy of the demo site: it must find its templates under
-# usr/share/quillfen, and say the package's version.
+# Makes the Debian package, checks it with lintian (no error or warning), unpacks it into a
+# scratch root (never into the system), and runs the unpacked quillfen-cli on a copy of the demo
+# site: it must find its templates under usr/share/quillfen, and say the package's version.
 # Usage: check_deb.sh CPACK BUILD_FOLDER DEMO_SITE
 set -euo pipefail
 cpack=$1 build=$2 demo=$3
@@ -20,11 +20,17 @@ for dependency in 'libqt6widgets6 (>= ' 'libturbojpeg0 (>= ' 'libexiv2-27 (>= ' 
   [[ $depends == *"$dependency"* ]] || fail "Depends lacks '$dependency': $depends"
 done
 
+# Lintian's informational tags are left out: they are advice, not faults.
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 ||
+  fail "lintian finds faults in the package: $(grep -v 'root privileges' "$scratch/lintian.log")"
+
 dpkg -x "$deb" "$scratch/root"
 cli="$scratch/root/usr/bin/quillfen-cli"
 [ ! -e "$scratch/root/usr/bin/templates" ] || fail "the package puts templates beside the programs"
 version=$(dpkg-deb -f "$deb" Version)
 [ "$("$cli" --version)" = "quillfen-cli $version" ] || fail "--version says '$("$cli" --version)', the package $version"
+changelog=$(zcat "$scratch/root/usr/share/doc/quillfen/changelog.gz" | head -1)
+[[ $changelog == "quillfen ($version) "* ]] || fail "the changelog's last entry is not version $version: $changelog"
 
 cp -r "$demo" "$scratch/site"
 "$cli" "$scratch/site" all >"$scratch/log" || fail "Run All exited with $?"

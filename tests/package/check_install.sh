@@ -18,6 +18,8 @@ fail() { echo "FAIL: $*"; status=1; }
 expected="bin/quillfen
 bin/quillfen-cli
 share/applications/org.quillfen.Quillfen.desktop
+share/doc/quillfen/changelog.gz
+share/doc/quillfen/copyright
 share/icons/hicolor/scalable/apps/org.quillfen.Quillfen.svg
 share/man/man1/quillfen-cli.1.gz
 share/man/man1/quillfen.1.gz
