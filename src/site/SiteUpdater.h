@@ -62,6 +62,8 @@ public:
     /// Web copies: the thumbnail step also writes web/<photo>.jpg fitting side x side,
     /// upright, at quality 85; 0 (the default) writes none.
     void SetWebSide(int side) { m_webSide = side; }
+    /// Remake edited: outputs whose recorded photo identity differs from the photo are remade.
+    void SetRemakeEdited(bool remake) { m_remakeEdited = remake; }
 
     /// A photo of the held list that needs a thumbnail now, and the file it gets.
     struct ThumbJob {
@@ -181,6 +183,7 @@ private:
     QString m_folder;                     // the folder m_imageFiles was scanned from
     QHash<QString, QString> m_keptThumbs; // thumbs.js as last read or written: photo -> thumbnail
     bool m_refresh = false;
+    bool m_remakeEdited = false;
     bool m_sharpThumbs = false;
     int m_webSide = 0;
     int m_failures = 0;
