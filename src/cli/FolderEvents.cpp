@@ -9,8 +9,7 @@
 #include <unistd.h>
 
 FolderEvents::FolderEvents(Handler onEvent)
-    : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_initError(m_fd < 0 ? errno : 0),
-      m_onEvent(std::move(onEvent))
+    : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_initError(m_fd < 0 ? errno : 0), m_onEvent(std::move(onEvent))
 {
     if (m_fd < 0)
         return; // every Add fails and says why

@@ -16,7 +16,7 @@
 class FolderEvents : public QObject {
 public:
     struct Event {
-        int Watch;         ///< the id Add gave
+        int Watch;          ///< the id Add gave
         std::uint32_t Mask; ///< IN_* bits
     };
     using Handler = std::function<void(const Event&)>;
