@@ -3,10 +3,14 @@
 // have changed and then stayed the same for the settle time. Only the photos count, so what
 // the steps write themselves (thumbs/, web/, the pages and scripts) never starts another run,
 // and a photo still being copied (its size or time still changing) waits for the next settle.
+// A folder that goes away (removed or renamed) is waited for from the nearest folder above it,
+// and the runs resume when it is back.
 
+#include "cli/FolderEvents.h"
 #include "site/SiteUpdater.h"
 
-#include <QFileSystemWatcher>
+#include <QEventLoop>
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QTimer>
@@ -21,8 +25,9 @@ public:
     /// runSteps runs the chosen steps once on folder; view gets the watcher's own log lines.
     SiteWatcher(SiteUpdater& updater, SiteView& view, QString folder, std::function<void()> runSteps);
     /// Runs the steps, then watches and runs again after each settled change, until a stop
-    /// is requested (SIGINT, SIGTERM).
-    void Run();
+    /// is requested (SIGINT, SIGTERM). False when there was nothing to watch: the folder was
+    /// missing at the start (the steps' scan logged it) or a watch could not be set (logged).
+    bool Run();
 
 private:
     struct PhotoState {
@@ -32,8 +37,17 @@ private:
     using Snapshot = QMap<QString, PhotoState>;
 
     Snapshot TakeSnapshot() const;
-    /// Watches the folder and every photo in it (an edit in place changes no folder entry).
-    void WatchPhotos();
+    /// Watches the folder when it is there, else the nearest folder above it for its return;
+    /// false, logged, when the kernel refuses the watch.
+    bool Arm();
+    /// Watches the photos that are links: an edit of their target changes nothing in the folder.
+    void WatchLinkedPhotos();
+    void OnEvent(const FolderEvents::Event& event);
+    /// Sets the watches again after the folder went or something changed above it; logs when
+    /// the folder is gone and when it is back.
+    void Rearm(bool folderWent);
+    void LogGone();
+    bool Fail(const QString& path, const QString& reason);
     void OnSettleTimeout();
     void RunOnce();
 
@@ -41,9 +55,14 @@ private:
     SiteView& m_view;
     QString m_folder;
     std::function<void()> m_runSteps;
-    QFileSystemWatcher m_watcher;
+    FolderEvents m_events;
+    int m_target = -1;          // the watch on the folder, or on the folder above that waits for it
+    bool m_folderThere = false; // m_target watches the folder itself
+    bool m_failed = false;      // a watch could not be set: the watch ends
+    QList<int> m_photoWatches;
     QTimer m_settle, m_stopPoll;
-    Snapshot m_lastRun;  // the photos as the last run saw them
+    QEventLoop m_loop;
+    Snapshot m_lastRun;  // the photos as the last run found them
     Snapshot m_settling; // the photos at the last look while a change settles
     int m_runs = 0;
 };

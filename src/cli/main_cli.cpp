@@ -5,6 +5,7 @@
 #include "cli/SiteWatcher.h"
 #include "site/SiteRules.h"
 #include "site/SiteUpdater.h"
+#include "util/fso.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -40,6 +41,15 @@ int WorkerCount(const QString& text)
     bool ok = false;
     const int count = text.toInt(&ok);
     return ok && count >= 1 && count <= 1024 ? count : 0;
+}
+
+// The arguments as given: a folder name that is not valid UTF-8 keeps its bytes.
+QStringList RawArguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << fso::DecodeName(QByteArray(argv[i]));
+    return arguments;
 }
 
 void RunStep(SiteUpdater& updater, const QString& step, bool dryRun)
@@ -79,8 +89,9 @@ int main(int argc, char** argv)
     const QCommandLineOption refresh(QStringLiteral("refresh"),
                                      QStringLiteral("Also remake thumbnails older than their photo or of another size "
                                                     "than the box gives."));
-    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
-                                    QStringLiteral("prune: print the thumbnails it would remove, remove nothing."));
+    const QCommandLineOption dryRun(
+        QStringLiteral("dry-run"),
+        QStringLiteral("With prune only: print the thumbnails it would remove, remove nothing."));
 
     const QCommandLineOption jobs(QStringLiteral("jobs"),
                                   QStringLiteral("Worker threads for thumbnails and orientations, 1 to 1024 "
@@ -102,7 +113,7 @@ int main(int argc, char** argv)
                                  QStringLiteral("scan, thumbs, orientations, files, all or prune (default: all)."),
                                  QStringLiteral("[STEP ...]"));
 
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(RawArguments(argc, argv)))
         return UsageError(parser, parser.errorText());
     // --help-all is offered by the parser's help option too; there are no further options to show.
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
@@ -122,6 +133,8 @@ int main(int argc, char** argv)
             return UsageError(parser, QStringLiteral("unknown step '%1'").arg(step));
     if (steps.isEmpty())
         steps << QStringLiteral("all");
+    if (parser.isSet(dryRun) && steps.count(QStringLiteral("prune")) != steps.size())
+        return UsageError(parser, QStringLiteral("--dry-run goes with the prune step only"));
     const int workers = WorkerCount(parser.value(jobs));
     if (workers == 0)
         return UsageError(
@@ -145,12 +158,15 @@ int main(int argc, char** argv)
             RunStep(updater, step, parser.isSet(dryRun));
         }
     };
-    if (parser.isSet(watch))
-        SiteWatcher(updater, view, SiteUpdater::ResolveFolderText(folder), runSteps).Run();
-    else
+    bool watched = true;
+    if (parser.isSet(watch)) {
+        updater.SetRemakeEdited(true); // a photo edited while watched gets its outputs remade
+        watched = SiteWatcher(updater, view, SiteUpdater::ResolveFolderText(folder), runSteps).Run();
+    } else {
         runSteps();
+    }
     // After a clean stop, the status a shell expects of a program ended by that signal.
     if (signalStop.Signal() != 0)
         return 128 + signalStop.Signal();
-    return updater.FailureCount() > 0 ? 1 : 0;
+    return updater.FailureCount() > 0 || !watched ? 1 : 0;
 }

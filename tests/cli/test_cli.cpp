@@ -4,10 +4,12 @@
 #include "support/Files.h"
 #include "support/Photos.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,12 +34,18 @@ Run RunCli(const QStringList& arguments, bool asNobody = false)
             process.readAllStandardError()};
 }
 
-// Starts quillfen-cli --watch with a settle time shortened for the test.
-void StartWatch(QProcess& process, const char* settleMs, const QStringList& arguments)
+// A settle time shortened for the test, for the watching process started next.
+void ShortenSettle(QProcess& process, const char* settleMs)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QUILLFEN_WATCH_SETTLE_MS", settleMs);
     process.setProcessEnvironment(environment);
+}
+
+// Starts quillfen-cli --watch with a settle time shortened for the test.
+void StartWatch(QProcess& process, const char* settleMs, const QStringList& arguments)
+{
+    ShortenSettle(process, settleMs);
     process.start(QStringLiteral(QUILLFEN_CLI), QStringList{"--watch"} + arguments);
 }
 
@@ -46,6 +54,17 @@ int RunsDone(QProcess& process, QByteArray& out)
 {
     out += process.readAllStandardOutput();
     return int(out.count("----- Run All complete -----"));
+}
+
+// Ends a watch with the signal: the status says which, and the last line that the watch ended.
+void StopWatch(QProcess& process, int signal, QByteArray& out)
+{
+    ::kill(pid_t(process.processId()), signal);
+    QVERIFY(process.waitForFinished(10000));
+    out += process.readAllStandardOutput();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    QVERIFY2(out.endsWith("\nWatch ended.\n"), out.constData());
 }
 } // namespace
 
@@ -66,6 +85,9 @@ private slots:
         for (const char* size : {"0", "10001", "2048px", "-5", ""})
             QTest::newRow(qPrintable(QString("web size '%1'").arg(size))) << QStringList{"--web", size, "@", "all"};
         QTest::newRow("web without value") << QStringList{"@", "--web"};
+        QTest::newRow("dry run of all by default") << QStringList{"--dry-run", "@"};
+        QTest::newRow("dry run of thumbs") << QStringList{"--dry-run", "@", "thumbs"};
+        QTest::newRow("dry run of prune and files") << QStringList{"--dry-run", "@", "prune", "files"};
     }
     void usageErrorsChangeNothing()
     {
@@ -141,43 +163,99 @@ private slots:
                     .out.endsWith("Making thumb for: a\n1 thumbnail(s) generated.\n"));
     }
 
+    // A watch of a folder that is not there ends at once, as the scan found it.
     void failuresExitOne_data()
     {
-        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("firstLine");
-        QTest::newRow("missing folder") << "@/missing" << QByteArray("Folder not found: @/missing\n");
-        QTest::newRow("page without markers") << "@" << QByteArray("1 image(s) found, 1 missing thumb(s).\n");
+        QTest::newRow("missing folder") << QStringList{"@/missing", "scan", "files"}
+                                        << QByteArray("Folder not found: @/missing\n");
+        QTest::newRow("missing folder, watched")
+            << QStringList{"--watch", "@/missing"} << QByteArray("Folder not found: @/missing\n");
+        QTest::newRow("page without markers")
+            << QStringList{"@", "scan", "files"} << QByteArray("1 image(s) found, 1 missing thumb(s).\n");
     }
     void failuresExitOne()
     {
-        QFETCH(QString, folder);
+        QFETCH(QStringList, arguments);
         QFETCH(QByteArray, firstLine);
         QTemporaryDir dir;
         WriteBytes(dir.filePath("a.jpg"), "x");
         WriteBytes(dir.filePath("index.html"), "<html></html>");
         WriteBytes(dir.filePath("slideshow.html"), "<html></html>");
-        const Run run = RunCli({folder.replace("@", dir.path()), "scan", "files"});
+        const Run run = RunCli(arguments.replaceInStrings("@", dir.path()));
         QCOMPARE(run.status, 1);
         QVERIFY2(run.out.startsWith(firstLine.replace("@", dir.path().toUtf8())), run.out.constData());
+        QVERIFY2(!run.out.contains("Watch"), run.out.constData());
+    }
+
+    // Every trailing slash names the same folder: Run All scans it once.
+    void trailingSlashesNameTheFolder_data()
+    {
+        QTest::addColumn<QString>("slashes");
+        for (const char* slashes : {"/", "//", "///"})
+            QTest::newRow(slashes) << QString(slashes);
+    }
+    void trailingSlashesNameTheFolder()
+    {
+        QFETCH(QString, slashes);
+        QTemporaryDir dir;
+        WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(40, 30));
+        const Run run = RunCli({dir.path() + slashes, "all"});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.count("image(s) found") == 1, run.out.constData());
+        QVERIFY(QFile::exists(dir.filePath("thumbs/_thumb_a.jpg")));
+    }
+
+    // A folder name that is not valid UTF-8 is found by its bytes, and watched by them.
+    void folderNamedByBytes()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkdir(dir.filePath("cafe")));
+        WriteBytes(dir.filePath("cafe/a.jpg"), Fixtures::Photo(40, 30));
+        const QByteArray cafe = QFile::encodeName(dir.filePath("cafe")),
+                         site = QFile::encodeName(dir.path()) + "/caf\xe9";
+        QCOMPARE(::rename(cafe.constData(), site.constData()), 0);
+        const auto nameBack = qScopeGuard([&] { ::rename(site.constData(), cafe.constData()); }); // for QTemporaryDir
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        // The shell hands the name's byte \351 (0xe9) on as it is; QProcess would re-encode it.
+        ShortenSettle(process, "200");
+        process.start("/bin/sh", {"-c", R"sh(exec "$0" --watch "$(printf 'caf\351')")sh", QUILLFEN_CLI});
+        QByteArray out;
+        auto runsDone = [&] { return RunsDone(process, out); };
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 1, 20000);
+        QVERIFY2(out.startsWith("1 image(s) found, 1 missing thumb(s).\n"), out.constData());
+        WriteBytes(dir.filePath("b.jpg"), Fixtures::Photo(40, 30));
+        QCOMPARE(::rename(QFile::encodeName(dir.filePath("b.jpg")).constData(), (site + "/b.jpg").constData()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 2, 20000);
+        for (const char* thumb : {"/thumbs/_thumb_a.jpg", "/thumbs/_thumb_b.jpg"})
+            QVERIFY2(::access((site + thumb).constData(), F_OK) == 0, thumb);
+        StopWatch(process, SIGTERM, out);
     }
 
     // A signal ends the run after the photos in flight: every thumbnail there is whole and
     // logged, the stop is the last line, and the status says which signal it was.
+    // A watch stopped in its first run says after the stop line that the watch ended.
     void signalStopsCleanly_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::addColumn<bool>("watch");
+        QTest::newRow("SIGINT") << SIGINT << false;
+        QTest::newRow("SIGTERM") << SIGTERM << false;
+        QTest::newRow("SIGINT while watching") << SIGINT << true;
     }
     void signalStopsCleanly()
     {
         QFETCH(int, signal);
+        QFETCH(bool, watch);
         QTemporaryDir dir;
         const QByteArray photo = Fixtures::Photo(1600, 1200);
         for (int i = 0; i < 200; ++i)
             WriteBytes(dir.filePath(QStringLiteral("p%1.jpg").arg(i, 3, 10, QChar('0'))), photo);
         QProcess process;
-        process.start(QStringLiteral(QUILLFEN_CLI), {"--jobs", "2", dir.path()});
+        process.start(QStringLiteral(QUILLFEN_CLI),
+                      QStringList{"--jobs", "2", dir.path()} + (watch ? QStringList{"--watch"} : QStringList{}));
         QVERIFY(process.waitForStarted());
         QByteArray out;
         while (out.count("Making thumb for: ") < 3 && process.waitForReadyRead(10000))
@@ -187,7 +265,9 @@ private slots:
         out += process.readAllStandardOutput();
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 128 + signal);
-        const QList<QByteArray> lines = out.trimmed().split('\n');
+        QList<QByteArray> lines = out.trimmed().split('\n');
+        if (watch)
+            QCOMPARE(lines.takeLast(), QByteArray("Watch ended."));
         const qsizetype made = out.count("Making thumb for: ");
         QVERIFY2(made < 200, out.constData());
         QCOMPARE(lines.last(), QStringLiteral("Stopped after %1 of 200 photos.").arg(made).toUtf8());
@@ -227,35 +307,70 @@ private slots:
                  failing.out.constData());
     }
 
-    // --watch runs again after an added, an edited and a deleted photo, never after its own
-    // writes, and ends cleanly on SIGTERM. The settle is shortened for the test.
-    void watchFollowsAddedEditedAndDeletedPhotos()
+    // --watch runs again after an added and a deleted photo, never after its own writes, and
+    // remakes the thumbnail of a photo edited in place without --refresh.
+    void watchFollowsAddedDeletedAndEditedPhotos()
     {
         QTemporaryDir dir;
         WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(300, 300));
         QProcess process;
-        StartWatch(process, "200", {"--refresh", dir.path()});
+        StartWatch(process, "200", {dir.path()});
         QByteArray out;
         auto runsDone = [&] { return RunsDone(process, out); };
         QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 1, 20000);
         WriteBytes(dir.filePath("b.jpg"), Fixtures::Photo(300, 300));
         QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 2, 20000);
         QCOMPARE(QImage(dir.filePath("thumbs/_thumb_b.jpg")).size(), QSize(200, 200));
+        QFile::remove(dir.filePath("b.jpg"));
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 3, 20000);
+        QVERIFY(!ReadBytes(dir.filePath("index.html")).contains("\"b.jpg\""));
+        // Time for a run our own writes would start; then the next change must be run 4.
+        QTest::qWait(1000);
+        WriteBytes(dir.filePath("c.jpg"), Fixtures::Photo(300, 300));
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 4, 20000);
+        const QByteArray lastRun = out.mid(out.lastIndexOf("----- Photos changed: run "));
+        QVERIFY2(lastRun.startsWith("----- Photos changed: run 4 -----\n") &&
+                     lastRun.contains("\nMaking thumb for: c\n"),
+                 out.constData());
         QFile photo(dir.filePath("a.jpg")); // edited in place: no folder entry changes
         QVERIFY(photo.open(QIODevice::WriteOnly | QIODevice::Truncate));
         photo.write(Fixtures::Photo(400, 100));
         photo.close();
-        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 5, 20000);
         QCOMPARE(QImage(dir.filePath("thumbs/_thumb_a.jpg")).size(), QSize(200, 50));
-        QFile::remove(dir.filePath("b.jpg"));
-        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 4, 20000);
-        QVERIFY(!ReadBytes(dir.filePath("index.html")).contains("\"b.jpg\""));
-        QTest::qWait(1000); // our own writes of that run start none
-        QCOMPARE(runsDone(), 4);
-        ::kill(pid_t(process.processId()), SIGTERM);
-        QVERIFY(process.waitForFinished(10000));
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 128 + SIGTERM);
+        StopWatch(process, SIGTERM, out);
+    }
+
+    // A watched folder renamed away, or removed with the folder above it, is waited for; the
+    // runs resume when it is back, and none runs while it is gone.
+    void watchWaitsForItsFolderToComeBack()
+    {
+        QTemporaryDir dir;
+        const QString above = dir.filePath("above"), site = above + "/site", away = dir.filePath("away");
+        QVERIFY(QDir().mkpath(site));
+        WriteBytes(site + "/a.jpg", Fixtures::Photo(40, 30));
+        QProcess process;
+        StartWatch(process, "200", {site});
+        QByteArray out;
+        auto runsDone = [&] { return RunsDone(process, out); };
+        auto gone = [&] { return runsDone(), int(out.count("Folder gone: ")); };
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 1, 20000);
+        QVERIFY(QDir().rename(site, away));
+        QTRY_COMPARE_WITH_TIMEOUT(gone(), 1, 20000);
+        QVERIFY(QDir().rename(away, site));
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 2, 20000);
+        QVERIFY2(out.contains(("\nFolder gone: " + site + " (waiting for it to come back)\nFolder back: " + site +
+                               "\n----- Photos changed: run 2 -----\n")
+                                  .toUtf8()),
+                 out.constData());
+        QVERIFY(QDir(above).removeRecursively());
+        QTRY_COMPARE_WITH_TIMEOUT(gone(), 2, 20000);
+        QVERIFY(QDir().mkpath(site));
+        WriteBytes(site + "/b.jpg", Fixtures::Photo(40, 30));
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 3, 20000);
+        QVERIFY(QFile::exists(site + "/thumbs/_thumb_b.jpg"));
+        QVERIFY2(!out.contains("Folder not found") && !out.contains("FAILED"), out.constData());
+        StopWatch(process, SIGTERM, out);
     }
 
     // A photo still being copied (growing between looks) waits: the run comes once it is whole.
@@ -280,9 +395,38 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 2, 20000);
         QVERIFY2(!out.contains("FAILED"), out.constData());
         QCOMPARE(QImage(dir.filePath("thumbs/_thumb_b.jpg")).size(), QSize(200, 200));
-        ::kill(pid_t(process.processId()), SIGINT);
-        QVERIFY(process.waitForFinished(10000));
-        QCOMPARE(process.exitCode(), 128 + SIGINT);
+        StopWatch(process, SIGINT, out);
+    }
+
+    // A copy that pauses past the settle: the run during the pause fails to load the half
+    // photo, and the run after the copy completes makes its thumbnail from the whole file.
+    void watchRetriesPhotoWhoseCopyPaused()
+    {
+        QTemporaryDir dir;
+        WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(60, 60));
+        QProcess process;
+        StartWatch(process, "200", {dir.path()});
+        QByteArray out;
+        auto runsDone = [&] { return RunsDone(process, out); };
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 1, 20000);
+        const Fixtures::Rgba colour{30, 160, 90};
+        const QByteArray photo = Fixtures::Photo(600, 600, "JPG", {}, colour);
+        QFile copy(dir.filePath("b.jpg"));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(photo.left(photo.size() / 2));
+        copy.flush();
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 2, 20000); // the pause lasts until a run saw the half
+        copy.write(photo.mid(photo.size() / 2));
+        copy.close();
+        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 3, 20000);
+        QVERIFY2(out.contains("\n  FAILED to load b.jpg: the file ends early\n"), out.constData());
+        const QImage thumb(dir.filePath("thumbs/_thumb_b.jpg"));
+        QCOMPARE(thumb.size(), QSize(200, 200));
+        const QColor corner = thumb.pixelColor(199, 199); // decoded from the second half
+        QVERIFY2(qAbs(corner.red() - colour.R) < 16 && qAbs(corner.green() - colour.G) < 16 &&
+                     qAbs(corner.blue() - colour.B) < 16,
+                 qPrintable(corner.name()));
+        StopWatch(process, SIGINT, out);
     }
 };
 

@@ -76,6 +76,30 @@ QProcess* StartAll(const QString& folder)
     return process;
 }
 
+// Where the kills fall: delays drawn from Seed, each within a third of a run's length.
+struct KillPlan {
+    quint32 Seed;
+    qint64 RunMicroseconds;
+    /// How to run the same delays again.
+    QString Replay() const
+    {
+        return QStringLiteral("replay with QUILLFEN_KILL_SEED=%1:%2").arg(Seed).arg(RunMicroseconds);
+    }
+};
+
+// The plan QUILLFEN_KILL_SEED names: "SEED:RUN_MICROSECONDS" as a run prints it gives the same
+// delays again, a bare "SEED" the same draws over the run just measured; unset, a fresh seed.
+KillPlan ChoosePlan(qint64 measuredMicroseconds)
+{
+    const QStringList replay = qEnvironmentVariable("QUILLFEN_KILL_SEED").split(u':');
+    bool seedOk = false, runOk = false;
+    const quint32 seed = replay.value(0).toUInt(&seedOk);
+    const qint64 run = replay.value(1).toLongLong(&runOk);
+    if (!seedOk)
+        return {QRandomGenerator::global()->generate(), measuredMicroseconds};
+    return {seed, runOk && run > 0 ? run : measuredMicroseconds};
+}
+
 // A replacement killed between naming its finished file and renaming it over the old one:
 // a short temporary name beside the target, holding finished bytes. The next run removes it.
 bool IsFinishedReplacement(const QString& path, const QByteArray& bytes, const Snapshot& finished)
@@ -127,9 +151,10 @@ private slots:
         const Snapshot seeded = {{"slideshow.html", ReadBytes(templates + "/slideshow.html")}};
         QVERIFY(finished.size() > old.size() + PhotoCount / 2); // the thumbnails, slideshow.html
 
-        const quint32 seed = QRandomGenerator::global()->generate();
-        QRandomGenerator random(seed);
-        qInfo("kill points from seed %u over a run of %lld ms", seed, runMicroseconds / 1000);
+        const KillPlan plan = ChoosePlan(runMicroseconds);
+        QRandomGenerator random(plan.Seed);
+        qInfo("kill points from seed %u over a run of %lld ms; %s", plan.Seed, plan.RunMicroseconds / 1000,
+              qPrintable(plan.Replay()));
         int landed = 0, sites = 0;
         QString site;
         for (int kill = 0; kill < Kills; ++kill) {
@@ -140,19 +165,20 @@ private slots:
                 CopySite(base, site);
             }
             std::unique_ptr<QProcess> run(StartAll(site));
-            QThread::usleep(random.bounded(runMicroseconds / 3 + 1));
+            QThread::usleep(random.bounded(plan.RunMicroseconds / 3 + 1));
             landed += run->state() == QProcess::Running ? 1 : 0;
             ::kill(pid_t(run->processId()), SIGKILL);
             run->waitForFinished(10000);
             const QStringList strays = Strays(Take(site), {&old, &finished, &seeded}, finished);
-            QVERIFY2(strays.isEmpty(), qPrintable(QStringLiteral("kill %1: %2").arg(kill).arg(strays.join(", "))));
+            QVERIFY2(strays.isEmpty(),
+                     qPrintable(QStringLiteral("kill %1: %2 (%3)").arg(kill).arg(strays.join(", "), plan.Replay())));
         }
         qInfo("%d of %d kills landed while the run was working, on %d sites", landed, Kills, sites);
-        QVERIFY(landed >= Kills / 2);
+        QVERIFY2(landed >= Kills / 2, qPrintable(plan.Replay()));
 
         std::unique_ptr<QProcess> again(StartAll(site));
         QVERIFY(again->waitForFinished(120000));
-        QVERIFY(Take(site) == finished);
+        QVERIFY2(Take(site) == finished, qPrintable(plan.Replay()));
     }
 };
 
