@@ -473,16 +473,21 @@ describe("with 2x thumbnails and web copies, on a phone at 3x", () => {
   const WEB_SIDE = 320; // the demo photos are 640 x 480
   let phone;
 
-  // Opens a page and records the files it asks for, relative to the site folder.
+  // Opens a page and records the files it asks for, relative to the site folder, and in
+  // tab.log each request's start and end in order.
   async function openRecorded(folder, page, hash = "") {
     const tab = await phone.newPage();
     tab.problems = [];
     tab.asked = [];
+    tab.log = [];
+    const fileOf = (request) => decodeURIComponent(new URL(request.url()).pathname).slice(folder.length + 1);
     tab.on("pageerror", (error) => tab.problems.push(`script error: ${error.message}`));
     tab.on("request", (request) => {
       const file = decodeURIComponent(new URL(request.url()).pathname);
       if (file.startsWith(folder + "/")) tab.asked.push(file.slice(folder.length + 1));
+      tab.log.push(`ask ${fileOf(request)}`);
     });
+    tab.on("requestfinished", (request) => tab.log.push(`done ${fileOf(request)}`));
     await tab.goto(pageUrl(folder, page, hash));
     return tab;
   }
@@ -528,6 +533,15 @@ describe("with 2x thumbnails and web copies, on a phone at 3x", () => {
     }
     const photosAsked = page.asked.filter((file) => demoPhotos.includes(file));
     assert.deepEqual(photosAsked, [], "no original was loaded");
+    await closePage(page);
+  });
+
+  test("the next photo's web copy loads only once the shown one is in", async () => {
+    const page = await openRecorded(extras, "slideshow.html", "#IMG_0003.jpg");
+    const next = "web/IMG_0004.jpg.jpg";
+    if (!page.log.includes(`ask ${next}`)) await page.waitForRequest((request) => request.url().endsWith("/IMG_0004.jpg.jpg"));
+    const shownDone = page.log.indexOf("done web/IMG_0003.jpg.jpg");
+    assert.ok(shownDone >= 0 && shownDone < page.log.indexOf(`ask ${next}`), page.log.join(", "));
     await closePage(page);
   });
 
