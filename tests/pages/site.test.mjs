@@ -1,6 +1,8 @@
 // Checks the photo site that quillfen-cli generates from the demo photos in a real headless
-// Chromium: the index grid (thumbnails, rotations, links), the slideshow (navigation, address,
-// play), the empty state, and that awkward or hostile photo names stay plain text.
+// Chromium: the index grid (thumbnails, rotations, links, loading order), the slideshow
+// (navigation, address, play, swipe), the empty state, the pages' names, focus rings and
+// metadata, that nothing moves as pictures arrive, and that awkward or hostile photo names stay
+// plain text.
 //
 // node site.test.mjs --cli PATH --templates DIR --demo DIR --node-dir DIR
 // (--node-dir holds the node_modules that npm ci installed from this folder's package-lock.json)
@@ -54,9 +56,10 @@ function generateSite(folder) {
   runCli(folder, "all");
 }
 
-// A fresh tab that records every script error and every dialog (a dialog means a name ran as code).
-async function openPage(url, { fakeClock = false } = {}) {
-  const page = await browser.newPage();
+// A fresh tab that records every script error and every dialog (a dialog means a name ran as code);
+// prepare(page) runs before the page loads.
+async function openPage(url, { fakeClock = false, prepare, context = browser } = {}) {
+  const page = await context.newPage();
   page.problems = [];
   page.on("pageerror", (error) => page.problems.push(`script error: ${error.message}`));
   page.on("dialog", (dialog) => {
@@ -64,6 +67,7 @@ async function openPage(url, { fakeClock = false } = {}) {
     dialog.dismiss();
   });
   if (fakeClock) await page.clock.install();
+  if (prepare) await prepare(page);
   await page.goto(url);
   return page;
 }
@@ -88,10 +92,8 @@ async function gridItems(page) {
       const m = getComputedStyle(img).transform.match(/^matrix\(([^,]+), ([^,]+),/);
       return {
         caption: item.querySelector(".caption").textContent,
-        alt: img.getAttribute("alt"),
         src: img.getAttribute("src"),
         href: item.querySelector("a").getAttribute("href"),
-        lazy: img.getAttribute("loading"),
         loaded: img.naturalWidth > 0,
         turn: m ? (Math.round((Math.atan2(+m[2], +m[1]) * 180) / Math.PI) + 360) % 360 : 0,
         fits: box.left >= frame.left - 1 && box.right <= frame.right + 1 && box.top >= frame.top - 1 && box.bottom <= frame.bottom + 1,
@@ -169,7 +171,7 @@ describe("index.html", () => {
     await closePage(page);
   });
 
-  test("one lazy thumbnail per photo, by the thumbnail rule, linking to its slide", async () => {
+  test("one thumbnail per photo, by the thumbnail rule, linking to its slide, named once by its caption", async () => {
     const page = await openPage(pageUrl(site, "index.html"));
     const items = await gridItems(page);
     assert.deepEqual(
@@ -178,16 +180,37 @@ describe("index.html", () => {
     );
     for (const [i, item] of items.entries()) {
       const name = allPhotos[i];
-      assert.equal(item.alt, name);
       assert.equal(item.src, "thumbs/" + encodeURIComponent(thumbName(name)));
       assert.ok(item.loaded, `thumbnail of ${name} did not load from ${item.src}`);
-      assert.equal(item.lazy, "lazy");
       assert.equal(item.href, "slideshow.html#" + encodeURIComponent(name));
+      // The picture adds nothing to the link's name: the caption says it once.
+      assert.equal(await page.getByRole("link", { name, exact: true }).count(), 1, `link named ${name}`);
     }
     assert.equal(items.find((item) => item.caption === "party.2019.jpeg").src, "thumbs/_thumb_party.jpg");
     assert.equal(items.find((item) => item.caption === "beach day.jpg").src, "thumbs/_thumb_beach%20day.jpg");
     assert.equal(items.find((item) => item.caption === ".jpg").src, "thumbs/_thumb_.jpg");
     await closePage(page);
+  });
+
+  test("the first row loads at once, the first picture before all others, every later row lazily", async () => {
+    for (const width of [390, 1280]) {
+      const page = await openPage(pageUrl(site, "index.html"), { prepare: (tab) => tab.setViewportSize({ width, height: 900 }) });
+      const tiles = await page.$$eval("#grid img", (imgs) =>
+        imgs.map((img) => ({ top: img.closest("li").offsetTop, loading: img.getAttribute("loading"), priority: img.getAttribute("fetchpriority") })),
+      );
+      const firstRow = tiles.filter((tile) => tile.top === tiles[0].top).length;
+      assert.ok(firstRow > 1 && firstRow < tiles.length, `${width} px: a first row of ${firstRow}`);
+      assert.deepEqual(
+        tiles.map((tile) => tile.loading),
+        tiles.map((tile, i) => (i < firstRow ? null : "lazy")),
+        `${width} px`,
+      );
+      assert.deepEqual(
+        tiles.map((tile) => tile.priority),
+        tiles.map((tile, i) => (i === 0 ? "high" : null)),
+      );
+      await closePage(page);
+    }
   });
 
   test("thumbnails turn by their orientation and still fit their cells", async () => {
@@ -294,13 +317,12 @@ describe("slideshow.html", () => {
   test("play advances every few seconds and pause stops it", async () => {
     const page = await openPage(pageUrl(site, "slideshow.html", "#IMG_0003.jpg"), { fakeClock: true });
     const start = allPhotos.indexOf("IMG_0003.jpg");
-    await page.click("#play");
-    assert.equal(await page.getAttribute("#play", "aria-pressed"), "true");
+    await page.getByRole("button", { name: "Play", exact: true }).click();
     await page.clock.runFor(4000);
     expectSlide(await slideState(page), allPhotos[start + 1]);
     await page.clock.runFor(4000);
     expectSlide(await slideState(page), allPhotos[start + 2]);
-    await page.click("#play");
+    await page.getByRole("button", { name: "Pause", exact: true }).click();
     await page.clock.runFor(20000);
     expectSlide(await slideState(page), allPhotos[start + 2]);
     await closePage(page);
@@ -315,6 +337,14 @@ describe("slideshow.html", () => {
     }
   });
 
+  test("the photo is named by the name shown above it", async () => {
+    const page = await openPage(pageUrl(site, "slideshow.html", "#IMG_0003.jpg"));
+    await page.click("#next");
+    await slideState(page);
+    assert.equal(await page.getByRole("img", { name: allPhotos[allPhotos.indexOf("IMG_0003.jpg") + 1], exact: true }).count(), 1);
+    await closePage(page);
+  });
+
   test("the back link leads to the index", async () => {
     const page = await openPage(pageUrl(site, "slideshow.html"));
     await page.click("text=All photos");
@@ -324,21 +354,140 @@ describe("slideshow.html", () => {
   });
 });
 
+describe("controls, metadata and layout", () => {
+  // The links and buttons a visitor can reach, in page order.
+  function controls(page) {
+    return page.$$eval("a[href], button", (elements) =>
+      elements.filter((element) => element.checkVisibility()).map((element) => ({ id: element.id, text: element.innerText })),
+    );
+  }
+
+  // The words of a text (letters and digits; arrows and other marks dropped).
+  function words(text) {
+    return text.split(/[^\p{L}\p{N}]+/u).filter(Boolean);
+  }
+
+  // Each control's accessible name, as Chromium gives it to a screen reader, starts with the
+  // words it shows.
+  async function expectNamesStartWithLabels(page) {
+    const cdp = await page.context().newCDPSession(page);
+    const shown = await controls(page);
+    for (const [i, control] of shown.entries()) {
+      const expression = `Array.from(document.querySelectorAll("a[href], button")).filter((e) => e.checkVisibility())[${i}]`;
+      const { result } = await cdp.send("Runtime.evaluate", { expression });
+      const { nodes } = await cdp.send("Accessibility.getPartialAXTree", { objectId: result.objectId, fetchRelatives: false });
+      const name = nodes[0].name.value;
+      const label = words(control.text);
+      assert.deepEqual(words(name).slice(0, label.length), label, `"${name}" does not start with "${control.text}"`);
+    }
+    await cdp.detach();
+  }
+
+  test("each link and button is named first by the words it shows, also once playing", async () => {
+    const index = await openPage(pageUrl(site, "index.html"));
+    await expectNamesStartWithLabels(index);
+    await closePage(index);
+    const slideshow = await openPage(pageUrl(site, "slideshow.html"), { fakeClock: true });
+    await expectNamesStartWithLabels(slideshow);
+    await slideshow.click("#play");
+    assert.deepEqual(words(await slideshow.innerText("#play")), ["Pause"]);
+    await expectNamesStartWithLabels(slideshow);
+    await closePage(slideshow);
+  });
+
+  test("Tab reaches every link and button in order, and each shows a focus ring", async () => {
+    for (const url of [pageUrl(site, "index.html"), pageUrl(site, "slideshow.html")]) {
+      const page = await openPage(url);
+      await gridItems(page);
+      const expected = await controls(page);
+      for (const control of expected) {
+        await page.keyboard.press("Tab");
+        const focused = await page.evaluate(() => ({ id: document.activeElement.id, text: document.activeElement.innerText }));
+        assert.deepEqual(focused, control);
+        const box = await page.evaluate(() => document.activeElement.getBoundingClientRect().toJSON());
+        const clip = { x: box.x - 8, y: box.y - 8, width: box.width + 16, height: box.height + 16 };
+        const ring = await page.screenshot({ clip });
+        await page.evaluate(() => document.activeElement.blur());
+        assert.notDeepEqual(await page.screenshot({ clip }), ring, `no focus ring on "${control.text}" of ${url}`);
+      }
+      await closePage(page);
+    }
+  });
+
+  test("each page has its language, a title and a description, which the site sets and a files run keeps", async () => {
+    const own = path.join(work, "own-title");
+    fs.cpSync(site, own, { recursive: true });
+    const meta = (page) => page.evaluate(() => [document.documentElement.lang, document.title, document.querySelector('meta[name="description"]')?.content]);
+    for (const pageName of ["index.html", "slideshow.html"]) {
+      const page = await openPage(pageUrl(site, pageName));
+      const [lang, title, description] = await meta(page);
+      assert.ok(lang && title && description?.length > 20, `${pageName}: ${lang}, ${title}, ${description}`);
+      await closePage(page);
+      const file = path.join(own, pageName);
+      const text = fs.readFileSync(file, "utf8").replace(/<title>[^<]*/, "<title>Our trip").replace(/(name="description" content=")[^"]*/, "$1Ten days by the sea");
+      fs.writeFileSync(file, text);
+    }
+    fs.copyFileSync(path.join(own, "IMG_0001.jpg"), path.join(own, "added.jpg"));
+    runCli(own, "files");
+    for (const pageName of ["index.html", "slideshow.html"]) {
+      const page = await openPage(pageUrl(own, pageName));
+      assert.deepEqual(await meta(page), ["en", "Our trip", "Ten days by the sea"]);
+      assert.ok((await page.evaluate(() => FILES)).includes("added.jpg"));
+      await closePage(page);
+    }
+  });
+
+  // Each picture arrives late; the sum of the page's layout shifts once all have come.
+  async function layoutShift(url) {
+    const page = await openPage(url, {
+      prepare: async (tab) => {
+        await tab.route("**/*", async (route) => {
+          if (route.request().resourceType() === "image") await new Promise((done) => setTimeout(done, 300));
+          await route.continue();
+        });
+        await tab.addInitScript(() => {
+          window.shifts = 0;
+          new PerformanceObserver((list) => list.getEntries().forEach((entry) => (window.shifts += entry.value))).observe({ type: "layout-shift", buffered: true });
+        });
+      },
+    });
+    await page.waitForFunction(() => Array.from(document.images).every((img) => img.complete));
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const shift = await page.evaluate(() => window.shifts);
+    await closePage(page);
+    return shift;
+  }
+
+  test("nothing moves as the pictures arrive, also before the style sheet applies", async () => {
+    const bare = path.join(work, "unstyled");
+    fs.cpSync(site, bare, { recursive: true });
+    const index = fs.readFileSync(path.join(site, "index.html"), "utf8");
+    fs.writeFileSync(path.join(bare, "index.html"), index.replace(/<style>[\s\S]*?<\/style>/, ""));
+    for (const url of [pageUrl(site, "index.html"), pageUrl(bare, "index.html"), pageUrl(site, "slideshow.html", "#IMG_0002.jpg")])
+      assert.equal(await layoutShift(url), 0, url);
+  });
+});
+
 describe("with 2x thumbnails and web copies, on a phone at 3x", () => {
   const extras = path.join(work, "extras");
   const WEB_SIDE = 320; // the demo photos are 640 x 480
   let phone;
 
-  // Opens a page and records the files it asks for, relative to the site folder.
+  // Opens a page and records the files it asks for, relative to the site folder, and in
+  // tab.log each request's start and end in order.
   async function openRecorded(folder, page, hash = "") {
     const tab = await phone.newPage();
     tab.problems = [];
     tab.asked = [];
+    tab.log = [];
+    const fileOf = (request) => decodeURIComponent(new URL(request.url()).pathname).slice(folder.length + 1);
     tab.on("pageerror", (error) => tab.problems.push(`script error: ${error.message}`));
     tab.on("request", (request) => {
       const file = decodeURIComponent(new URL(request.url()).pathname);
       if (file.startsWith(folder + "/")) tab.asked.push(file.slice(folder.length + 1));
+      tab.log.push(`ask ${fileOf(request)}`);
     });
+    tab.on("requestfinished", (request) => tab.log.push(`done ${fileOf(request)}`));
     await tab.goto(pageUrl(folder, page, hash));
     return tab;
   }
@@ -346,7 +495,7 @@ describe("with 2x thumbnails and web copies, on a phone at 3x", () => {
   before(async () => {
     fs.cpSync(args.demo, extras, { recursive: true });
     runCliWith(["--hidpi", "--web", String(WEB_SIDE)], extras, "all");
-    phone = await launchBrowser(chromium, work, { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true });
+    phone = await launchBrowser(chromium, work, { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   });
 
   after(async () => {
@@ -354,14 +503,15 @@ describe("with 2x thumbnails and web copies, on a phone at 3x", () => {
   });
 
   test("the index loads every 2x thumbnail, and the 1x one where a 2x is missing", async () => {
-    fs.rmSync(path.join(extras, "thumbs/_thumb_sunset@2x.jpg"));
+    fs.rmSync(path.join(extras, "thumbs/2x/_thumb_sunset.jpg"));
     const page = await openRecorded(extras, "index.html");
     await page.waitForFunction(() => Array.from(document.images).every((img) => img.complete && img.naturalWidth > 0));
-    const shown = await page.$$eval("#grid img", (imgs) => imgs.map((img) => [img.alt, decodeURIComponent(new URL(img.currentSrc).pathname.split("/").pop())]));
-    const expected = demoPhotos.map((name) => [name, thumbName(name).replace(/\.jpg$/, name === "sunset.png" ? ".jpg" : "@2x.jpg")]);
-    assert.deepEqual(shown, expected);
-    for (const name of demoPhotos.filter((n) => n !== "sunset.png"))
-      assert.ok(page.asked.includes("thumbs/" + thumbName(name).replace(/\.jpg$/, "@2x.jpg")), `${name}: 2x asked for`);
+    const shown = await page.$$eval("#grid li", (items) =>
+      items.map((item) => [item.querySelector(".caption").textContent, decodeURIComponent(new URL(item.querySelector("img").currentSrc).pathname)]),
+    );
+    const sharp = (name) => (name === "sunset.png" ? "thumbs/" : "thumbs/2x/") + thumbName(name);
+    assert.deepEqual(shown, demoPhotos.map((name) => [name, path.join(extras, sharp(name))]));
+    for (const name of demoPhotos.filter((n) => n !== "sunset.png")) assert.ok(page.asked.includes(sharp(name)), `${name}: 2x asked for`);
     assert.equal(await page.locator(".no-thumb").count(), 0);
     await closePage(page);
     runCliWith(["--hidpi", "--web", String(WEB_SIDE)], extras, "thumbs");
@@ -386,12 +536,37 @@ describe("with 2x thumbnails and web copies, on a phone at 3x", () => {
     await closePage(page);
   });
 
+  test("the next photo's web copy loads only once the shown one is in", async () => {
+    const page = await openRecorded(extras, "slideshow.html", "#IMG_0003.jpg");
+    const next = "web/IMG_0004.jpg.jpg";
+    if (!page.log.includes(`ask ${next}`)) await page.waitForRequest((request) => request.url().endsWith("/IMG_0004.jpg.jpg"));
+    const shownDone = page.log.indexOf("done web/IMG_0003.jpg.jpg");
+    assert.ok(shownDone >= 0 && shownDone < page.log.indexOf(`ask ${next}`), page.log.join(", "));
+    await closePage(page);
+  });
+
   test("a photo without a web copy shows the original instead", async () => {
     fs.rmSync(path.join(extras, "web/IMG_0002.jpg.jpg"));
     const page = await openRecorded(extras, "slideshow.html", "#IMG_0002.jpg");
     await page.waitForFunction(() => document.getElementById("photo").getAttribute("src") === "IMG_0002.jpg");
     const state = await slideState(page);
     assert.ok(state.loaded && state.portrait, "the original, as the browser orients it");
+    await closePage(page);
+  });
+
+  test("a swipe left shows the next photo, a swipe right the one before, a short slide neither", async () => {
+    const page = await openRecorded(extras, "slideshow.html", "#" + encodeURIComponent(demoPhotos[1]));
+    const cdp = await page.context().newCDPSession(page);
+    const last = demoPhotos.length - 1;
+    for (const [dx, shown] of [[-120, 2], [-30, 2], [120, 1], [30, 1], [120, 0], [120, last]]) {
+      const x = 195 - dx / 2;
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y: 400 }] });
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: x + dx, y: 400 }] });
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+      // Touches reach the page with its next frame.
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+      assert.equal((await slideState(page)).name, demoPhotos[shown], `after a slide of ${dx} px`);
+    }
     await closePage(page);
   });
 });
