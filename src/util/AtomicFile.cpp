@@ -35,9 +35,11 @@ mode_t StartUmask()
     const ssize_t size = fd < 0 ? -1 : ::read(fd, text, sizeof text - 1);
     if (fd >= 0)
         ::close(fd);
-    const char* line = size > 0 ? (text[size] = '\0', std::strstr(text, "\nUmask:")) : nullptr;
-    if (line)
-        return mode_t(std::strtoul(line + std::strlen("\nUmask:"), nullptr, 8));
+    if (size > 0) {
+        text[size] = '\0';
+        if (const char* line = std::strstr(text, "\nUmask:"))
+            return mode_t(std::strtoul(line + std::strlen("\nUmask:"), nullptr, 8));
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
@@ -96,7 +98,7 @@ private:
     int m_lockFd = -1; // our own description of the folder, holding the shared lock
     int m_oldFd = -1;  // what stands at the name (O_PATH, the link itself if it is one)
     struct stat m_old {};
-    int m_fd = -1;      // the new content
+    int m_fd = -1;     // the new content
     QByteArray m_temp; // the temporary name while the new content has one
 };
 

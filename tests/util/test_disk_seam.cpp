@@ -48,8 +48,8 @@ public:
     /// Every entry, dot-names, links and folders included, sorted.
     QStringList Entries() const
     {
-        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                            QDir::Name);
+        return QDir(m_dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
 private:
@@ -253,8 +253,9 @@ private slots:
         Folder folder, outside;
         WriteBytes(outside.Path("kept.txt"), OldBytes);
         const QStringList removed = {".quillfen-Z9y8X7", ".quillfen-abc123"};
-        const QStringList kept = {"index.html.quillfen-backup", ".quillfen-abc", ".quillfen-abcdefg",
-                                  ".quillfen-ab-12x", "_thumb_a.jpg.quillfen-Xy12Zq", "index.html"};
+        const QStringList kept = {
+            "index.html.quillfen-backup",   ".quillfen-abc", ".quillfen-abcdefg", ".quillfen-ab-12x",
+            "_thumb_a.jpg.quillfen-Xy12Zq", "index.html"};
         for (const QString& name : removed + kept)
             WriteBytes(folder.Path(name.toUtf8()), "x");
         QVERIFY(QFile::link(outside.Path("kept.txt"), folder.Path(".quillfen-link01")));
