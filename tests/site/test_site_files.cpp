@@ -98,15 +98,18 @@ private slots:
         Put(site, "index.html", Page);
         Put(site, "slideshow.html", Page);
         QDir().mkdir(site.Path("thumbs"));
-        const QStringList left = {".quillfen-Ab12Cd", "index.html.quillfen-Zz09Yy", "thumbs/.quillfen-Qq11Ww"};
+        const QStringList left = {".quillfen-Ab12Cd", "thumbs/.quillfen-Qq11Ww"};
+        // Only the writer's exact form is a leftover; a longer name like it is the user's.
+        const QString users = "index.html.quillfen-Zz09Yy";
         const timespec old[2] = {{::time(nullptr) - 90, 0}, {::time(nullptr) - 90, 0}};
-        for (const QString& name : left) {
+        for (const QString& name : left + QStringList{users}) {
             WriteBytes(site.Path(name), "half");
             QVERIFY(::utimensat(AT_FDCWD, fso::EncodePath(site.Path(name)).constData(), old, 0) == 0);
         }
         site.updater.RunAll();
         for (const QString& name : left)
             QVERIFY2(!RawExists(site.Path(name)), qPrintable(name));
+        QVERIFY(RawExists(site.Path(users)));
         QCOMPARE(site.updater.FailureCount(), 0);
     }
 };
