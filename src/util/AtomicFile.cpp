@@ -35,9 +35,11 @@ mode_t StartUmask()
     const ssize_t size = fd < 0 ? -1 : ::read(fd, text, sizeof text - 1);
     if (fd >= 0)
         ::close(fd);
-    const char* line = size > 0 ? (text[size] = '\0', std::strstr(text, "\nUmask:")) : nullptr;
-    if (line)
-        return mode_t(std::strtoul(line + std::strlen("\nUmask:"), nullptr, 8));
+    if (size > 0) {
+        text[size] = '\0';
+        if (const char* line = std::strstr(text, "\nUmask:"))
+            return mode_t(std::strtoul(line + std::strlen("\nUmask:"), nullptr, 8));
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;

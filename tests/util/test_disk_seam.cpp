@@ -87,24 +87,33 @@ private slots:
         QTest::addColumn<int>("error");
         QTest::addColumn<int>("after");
         QTest::addColumn<Times>("times");
+        QTest::addColumn<bool>("onlyTemporary"); // the fault hits only calls on a temporary name
         for (const bool unnamed : {true, false}) {
             const char* route = unnamed ? "unnamed" : "named";
-            QTest::addRow("%s: write ENOSPC", route) << unnamed << true << Op::Write << ENOSPC << 0 << Times::Always;
-            QTest::addRow("%s: file sync EIO", route) << unnamed << true << Op::Sync << EIO << 0 << Times::Once;
-            QTest::addRow("%s: rename EIO", route) << unnamed << true << Op::Rename << EIO << 0 << Times::Always;
+            QTest::addRow("%s: write ENOSPC", route)
+                << unnamed << true << Op::Write << ENOSPC << 0 << Times::Always << false;
+            QTest::addRow("%s: file sync EIO", route)
+                << unnamed << true << Op::Sync << EIO << 0 << Times::Once << false;
+            QTest::addRow("%s: rename EIO", route)
+                << unnamed << true << Op::Rename << EIO << 0 << Times::Always << false;
             QTest::addRow("%s: new file's mode EPERM", route)
-                << unnamed << false << Op::ChangeMode << EPERM << 0 << Times::Always;
+                << unnamed << false << Op::ChangeMode << EPERM << 0 << Times::Always << false;
             // Opens: the folder's lock, the old name, then the content (unnamed, then named).
             QTest::addRow("%s: content open ENOSPC", route)
-                << unnamed << true << Op::Open << ENOSPC << 2 << Times::Always;
+                << unnamed << true << Op::Open << ENOSPC << 2 << Times::Always << false;
             QTest::addRow("%s: no write permission", route)
-                << unnamed << true << Op::Access << EACCES << 0 << Times::Always;
+                << unnamed << true << Op::Access << EACCES << 0 << Times::Always << false;
         }
-        QTest::newRow("named: close EIO") << false << true << Op::Close << EIO << 0 << Times::Once;
-        QTest::newRow("unnamed: link EEXIST forever") << true << true << Op::Link << EEXIST << 0 << Times::Always;
+        QTest::newRow("named: close EIO") << false << true << Op::Close << EIO << 0 << Times::Once << false;
+        QTest::newRow("unnamed: link EEXIST forever")
+            << true << true << Op::Link << EEXIST << 0 << Times::Always << false;
         QTest::newRow("unnamed: new file, link EEXIST forever")
-            << true << false << Op::Link << EEXIST << 0 << Times::Always;
-        QTest::newRow("unnamed: new file, link EIO") << true << false << Op::Link << EIO << 0 << Times::Always;
+            << true << false << Op::Link << EEXIST << 0 << Times::Always << false;
+        QTest::newRow("unnamed: new file, link EIO") << true << false << Op::Link << EIO << 0 << Times::Always << false;
+        QTest::newRow("named: the temporary's open ENOSPC")
+            << false << true << Op::Open << ENOSPC << 0 << Times::Always << true;
+        QTest::newRow("unnamed: the temporary's link EIO")
+            << true << true << Op::Link << EIO << 0 << Times::Always << true;
     }
     void failedReplaceLeavesTheOldFileWholeAndNoTemporary()
     {
@@ -114,12 +123,13 @@ private slots:
         QFETCH(int, error);
         QFETCH(int, after);
         QFETCH(Times, times);
+        QFETCH(bool, onlyTemporary);
         const TemporaryRoute route(unnamed);
         Folder folder;
         if (existing)
             WriteBytes(folder.Path(PageName), OldBytes);
         FaultDisk disk;
-        disk.FailOn(op, error, after, times);
+        disk.FailOn(op, error, after, times, onlyTemporary ? AtomicFile::IsTemporaryName : FaultDisk::NameFilter());
         const Status status = AtomicFile::Replace(disk, folder.Fd(), PageName, NewBytes);
         QVERIFY(!status);
         QCOMPARE(status.Error(), error);
@@ -228,19 +238,21 @@ private slots:
         QCOMPARE(CurrentUmask(), mode_t(022));
         QCOMPARE(AtomicFile::NewFileMode(), mode_t(0644));
         Folder folder;
+        FaultDisk disk; // the double too must hold up under the thumbnail step's threads
         constexpr int Threads = 8, FilesEach = 200;
         std::vector<std::thread> writers;
         std::atomic<int> failures{0};
         for (int t = 0; t < Threads; ++t)
             writers.emplace_back([&, t] {
                 for (int i = 0; i < FilesEach; ++i)
-                    if (!AtomicFile::Replace(Disk::Real(), folder.Fd(), QByteArray::number(t * FilesEach + i), "x",
+                    if (!AtomicFile::Replace(disk, folder.Fd(), QByteArray::number(t * FilesEach + i), "x",
                                              Disk::SyncKind::DataOnly))
                         ++failures;
             });
         for (std::thread& writer : writers)
             writer.join();
         QCOMPARE(failures.load(), 0);
+        QCOMPARE(disk.Calls(Op::Sync), Threads * FilesEach);
         const QStringList files = folder.Entries();
         QCOMPARE(files.size(), Threads * FilesEach);
         for (const QString& name : files)
