@@ -163,6 +163,10 @@ void SiteWatcher::OnSettleTimeout()
 {
     if (!m_folderThere || m_updater.StopRequested())
         return;
+    if (!fso::FolderExists(m_folder)) { // going as the photos went: no run, wait for it instead
+        Rearm(true);
+        return;
+    }
     const Snapshot now = TakeSnapshot();
     if (now == m_lastRun)
         return; // only our own files changed, or the photos came back as they were

@@ -627,7 +627,7 @@ private slots:
             MenuAction(window, "&Sharp Thumbnails for Dense Screens (2x)")->setChecked(true);
             MenuAction(window, "1024 px")->setChecked(true);
             RunStep(window, "cmdGenThumbs");
-            QCOMPARE(QImage(dir.filePath("thumbs/_thumb_a@2x.jpg")).size(), QSize(400, 200));
+            QCOMPARE(QImage(dir.filePath("thumbs/2x/_thumb_a.jpg")).size(), QSize(400, 200));
             QCOMPARE(QImage(dir.filePath("web/a.jpg.jpg")).size(), QSize(1024, 512));
             window.close();
         }

@@ -302,7 +302,7 @@ private slots:
         QFile::setPermissions(site + "/thumbs", QFile::Permissions(0x5555));
         const Run failing = RunCli({site, "thumbs"}, true);
         QCOMPARE(failing.status, 1);
-        QVERIFY2(failing.out.contains("\n  FAILED to load cut.png\n") &&
+        QVERIFY2(failing.out.contains("\n  FAILED to load cut.png: the file ends early\n") &&
                      failing.out.contains("\n  FAILED to write thumb for new.jpg: Permission denied\n"),
                  failing.out.constData());
     }
