@@ -5,6 +5,7 @@
 
 #include "site/ScanStep.h"
 #include "site/SiteRules.h"
+#include "site/SiteScripts.h"
 #include "util/fso.h"
 #include "util/modUtil.h"
 
@@ -98,6 +99,12 @@ void Run(StepContext& context)
     const QByteArray block = BuildFilesBlock(context);
     LogUnpublishableNames(context);
     context.RemoveLeftovers(SiteFiles::Area::Site);
+    // The scripts the pages load are there whatever steps ran, so no page asks for a missing one.
+    (void)context.Files.OpenArea(SiteFiles::Area::Thumbs, false);
+    if (context.Options.SharpThumbs)
+        (void)context.Files.OpenArea(SiteFiles::Area::Sharp, false);
+    SiteScripts::UpdateThumbsScript(context, SiteScripts::Scope::Missing);
+    SiteScripts::UpdateExtrasScript(context, SiteScripts::Scope::Missing);
     QList<Page> pages;
     for (const QString& page : PageNames)
         pages << ReadOrSeed(context, page);

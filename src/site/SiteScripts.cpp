@@ -14,11 +14,12 @@ namespace {
 const QString ThumbsScript = QStringLiteral("thumbs.js");
 const QString ExtrasScript = QStringLiteral("extras.js");
 
-enum class Written { Unchanged, Replaced, Refused };
+enum class Written { Unchanged, Created, Replaced, Refused };
 
 // Replaces the script with text + CR LF unless those bytes are there already or the file is
 // not one we generated; a refusal or failure is logged and counted.
-Written ReplaceScript(StepContext& context, const QString& name, const QByteArray& text, bool onlyIfPresent)
+// needed: the script says something the pages need; without it the thumbnail step makes none.
+Written ReplaceScript(StepContext& context, const QString& name, const QByteArray& text, bool needed, Scope scope)
 {
     const QString path = context.PathOf(name);
     std::optional<QByteArray> old;
@@ -26,7 +27,7 @@ Written ReplaceScript(StepContext& context, const QString& name, const QByteArra
         context.LogFailure(QString(), QStringLiteral("write"), path, read.Text());
         return Written::Refused;
     }
-    if ((!old && onlyIfPresent) || (old && *old == text + "\r\n"))
+    if ((old && (scope == Scope::Missing || *old == text + "\r\n")) || (!old && !needed && scope == Scope::Changed))
         return Written::Unchanged;
     if (old && !SiteRules::IsGeneratedScript(*old)) {
         context.LogFailure(QString(), QStringLiteral("write"), path,
@@ -39,7 +40,7 @@ Written ReplaceScript(StepContext& context, const QString& name, const QByteArra
         return Written::Refused;
     }
     context.LogKeptNote(keptNote, path);
-    return Written::Replaced;
+    return old ? Written::Replaced : Written::Created;
 }
 
 void LogThumbsScript(StepContext& context, const QList<SiteRules::DistinctThumb>& listed)
@@ -55,7 +56,7 @@ void LogThumbsScript(StepContext& context, const QList<SiteRules::DistinctThumb>
 }
 } // namespace
 
-void UpdateThumbsScript(StepContext& context)
+void UpdateThumbsScript(StepContext& context, Scope scope)
 {
     // Every photo that shares its plain name is listed, so the next scan knows who has it.
     HeldList& held = context.Held;
@@ -69,14 +70,15 @@ void UpdateThumbsScript(StepContext& context)
         }
     }
     const Written written =
-        ReplaceScript(context, ThumbsScript, SiteRules::BuildThumbsScript(listed), listed.isEmpty());
+        ReplaceScript(context, ThumbsScript, SiteRules::BuildThumbsScript(listed), !listed.isEmpty(), scope);
     if (written != Written::Refused)
         held.KeptThumbs = kept;
-    if (written == Written::Replaced)
+    // A new script that lists nothing is the pages' quiet default, not news for the log.
+    if (written == Written::Replaced || (written == Written::Created && !listed.isEmpty()))
         LogThumbsScript(context, listed);
 }
 
-void UpdateExtrasScript(StepContext& context)
+void UpdateExtrasScript(StepContext& context, Scope scope)
 {
     // Without --hidpi no 2x thumbnail is published, whatever thumbs/2x holds.
     const HeldList& held = context.Held;
@@ -87,8 +89,9 @@ void UpdateExtrasScript(StepContext& context)
                           context.Files.HasRegularFile(SiteFiles::Area::Sharp, held.ThumbNames[i]));
         web = web || context.Files.HasRegularFile(SiteFiles::Area::Web, SiteRules::WebCopyName(held.Photos[i]));
     }
-    const QByteArray script = SiteRules::BuildExtrasScript(sharp, web);
-    if (ReplaceScript(context, ExtrasScript, script, !sharp && !web) == Written::Replaced)
+    const Written written =
+        ReplaceScript(context, ExtrasScript, SiteRules::BuildExtrasScript(sharp, web), sharp || web, scope);
+    if (written == Written::Replaced || (written == Written::Created && (sharp || web)))
         context.View.AppendLog(QStringLiteral("extras.js updated - 2x thumbnails: %1, web copies: %2.")
                                    .arg(sharp ? "yes" : "no", web ? "yes" : "no"));
 }

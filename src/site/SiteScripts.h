@@ -1,16 +1,24 @@
 #pragma once
-// The two scripts the thumbnail step keeps beside the pages: thumbs.js (the photos whose
-// thumbnail name is not the plain one) and extras.js (whether 2x thumbnails and web copies
-// are there). A file of either name that we did not generate is the user's and stays.
+// The two scripts kept beside the pages: thumbs.js (the photos whose thumbnail name is not the
+// plain one) and extras.js (whether 2x thumbnails and web copies are there). The thumbnail step
+// keeps them current; the pages step makes them when they are missing, so a page never asks
+// for a file that is not there. A file of either name that we did not generate is the user's
+// and stays.
 
 #include "site/StepContext.h"
 
 namespace SiteScripts {
 
-/// Writes thumbs.js when a photo has a distinct thumbnail name or the file is there already.
-void UpdateThumbsScript(StepContext& context);
+/// Which scripts an update writes.
+enum class Scope {
+    Changed, ///< every script whose bytes would change
+    Missing  ///< only scripts that are not there yet
+};
 
-/// Writes extras.js when the site publishes 2x thumbnails or web copies, or the file is there.
-void UpdateExtrasScript(StepContext& context);
+/// Writes thumbs.js for the held list as scope says.
+void UpdateThumbsScript(StepContext& context, Scope scope = Scope::Changed);
+
+/// Writes extras.js for what the site publishes as scope says.
+void UpdateExtrasScript(StepContext& context, Scope scope = Scope::Changed);
 
 } // namespace SiteScripts

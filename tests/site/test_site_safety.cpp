@@ -248,7 +248,7 @@ private slots:
             site.updater.UpdateFilesArrays();
             return site.view.log.filter("index.html") ==
                        QStringList{"FAILED to seed index.html from template: Permission denied"} &&
-                   site.updater.FailureCount() == 2; // and slideshow.html cannot be replaced either
+                   site.updater.FailureCount() == 4; // nor slideshow.html, thumbs.js, extras.js replaced
         }));
     }
 

@@ -366,7 +366,8 @@ private slots:
         }));
         QCOMPARE(ReadBytes(site.Path("index.html")), Page + QByteArray(2000, ' '));
         QVERIFY(ReadBytes(site.Path("slideshow.html")).contains("\"a.jpg\""));
-        QCOMPARE(QDir(site.folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+        // The photo, the two pages and the two scripts the pages load: no temporary file is left.
+        QCOMPARE(QDir(site.folder).entryList(QDir::Files | QDir::Hidden).size(), 5);
     }
 
     void filesReadOnlyPageIsRefusedForAnUnprivilegedUser()
@@ -391,7 +392,8 @@ private slots:
         }));
         QCOMPARE(ReadBytes(site.Path("index.html")), Page);
         QVERIFY(ReadBytes(site.Path("slideshow.html")).contains("\"a.jpg\""));
-        QCOMPARE(QDir(site.folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+        // The photo, the two pages and the two scripts the pages load: no temporary file is left.
+        QCOMPARE(QDir(site.folder).entryList(QDir::Files | QDir::Hidden).size(), 5);
     }
 
     void filesUnreadablePageIsLogged()
