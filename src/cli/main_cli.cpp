@@ -99,10 +99,11 @@ int main(int argc, char** argv)
                                       .arg(QThread::idealThreadCount()),
                                   QStringLiteral("N"), QString::number(QThread::idealThreadCount()));
     const QCommandLineOption hidpi(QStringLiteral("hidpi"),
-                                   QStringLiteral("Also write each thumbnail at twice the box (thumbs/..@2x.jpg)."));
+                                   QStringLiteral("Also write each thumbnail at twice the box (thumbs/2x/...)."));
     const QCommandLineOption web(QStringLiteral("web"),
                                  QStringLiteral("Also write web/<photo>.jpg fitting SIZE x SIZE (1 to 10000), upright, "
-                                                "for the slideshow."),
+                                                "for the slideshow; several sizes (1024,2048) let each screen load "
+                                                "the copy nearest its size."),
                                  QStringLiteral("SIZE"));
     const QCommandLineOption watch(QStringLiteral("watch"),
                                    QStringLiteral("Run the steps, then again a second after each change of the "
@@ -139,16 +140,17 @@ int main(int argc, char** argv)
     if (workers == 0)
         return UsageError(
             parser, QStringLiteral("--jobs takes a whole number from 1 to 1024, not '%1'").arg(parser.value(jobs)));
-    const std::optional<int> webSide =
-        parser.isSet(web) ? SiteRules::ThumbBoxSide(parser.value(web)) : std::optional<int>(0);
-    if (!webSide)
-        return UsageError(parser, QStringLiteral("--web SIZE must be a whole number from 1 to 10000"));
+    const std::optional<QList<int>> webSides =
+        parser.isSet(web) ? SiteRules::WebSides(parser.value(web)) : std::optional<QList<int>>(QList<int>());
+    if (!webSides)
+        return UsageError(parser, QStringLiteral("--web SIZE must be a whole number from 1 to 10000 (or several, "
+                                                 "separated by commas)"));
 
     CliView view(folder, parser.value(width), parser.value(height));
     SiteUpdater updater(view, SiteUpdater::DefaultTemplateFolder());
     updater.SetRefresh(parser.isSet(refresh));
     updater.SetSharpThumbs(parser.isSet(hidpi));
-    updater.SetWebSide(*webSide);
+    updater.SetWebSides(*webSides);
     updater.SetWorkerCount(workers);
     SignalStop signalStop(updater);
     auto runSteps = [&] {

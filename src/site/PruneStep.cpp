@@ -27,11 +27,18 @@ const OutputFolder Folders[] = {{Area::Thumbs, QString(), SiteRules::IsThumbName
                                 {Area::Web, QStringLiteral("web/"), SiteRules::IsWebCopyName}};
 
 // The names the current photos give their files in the folder.
-QSet<QString> CurrentNames(const HeldList& held, Area where)
+QSet<QString> CurrentNames(const HeldList& held, Area where, const QList<int>& webSides)
 {
     QSet<QString> names;
-    for (qsizetype i = 0; i < held.Photos.size(); ++i)
-        names.insert(where == Area::Web ? SiteRules::WebCopyName(held.Photos[i]) : held.ThumbNames[i]);
+    for (qsizetype i = 0; i < held.Photos.size(); ++i) {
+        if (where != Area::Web) {
+            names.insert(held.ThumbNames[i]);
+            continue;
+        }
+        names.insert(SiteRules::WebCopyName(held.Photos[i]));
+        for (const int side : webSides)
+            names.insert(SiteRules::WebCopyName(held.Photos[i], side, webSides.last()));
+    }
     return names;
 }
 
@@ -54,7 +61,7 @@ QStringList OrphansIn(StepContext& context, const OutputFolder& folder)
                            opened.Text());
     if (!opened || !context.Files.ListOutputs(folder.Where, &names))
         return {};
-    const QSet<QString> current = CurrentNames(context.Held, folder.Where);
+    const QSet<QString> current = CurrentNames(context.Held, folder.Where, context.Options.WebSides);
     for (const QString& name : names)
         if (IsOrphan(context, folder, name, current))
             orphans << folder.ListPrefix + name;

@@ -8,7 +8,10 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace SiteRules {
 
@@ -155,14 +158,34 @@ QList<bool> SharesPlainName(const QStringList& photos)
     return shares;
 }
 
-QString WebCopyName(const QString& photo)
+QString WebCopyName(const QString& photo, int side, int largestSide)
 {
-    return photo + QStringLiteral(".jpg");
+    if (side == largestSide)
+        return photo + QStringLiteral(".jpg");
+    return photo + u'.' + QString::number(side) + QStringLiteral("w.jpg");
 }
 
 bool IsWebCopyName(const QString& name)
 {
-    return name.endsWith(u".jpg") && IsImageFile(name.chopped(4));
+    if (!name.endsWith(u".jpg"))
+        return false;
+    QString photo = name.chopped(4);
+    static const QRegularExpression sideSuffix(QStringLiteral("\\.[1-9][0-9]{0,4}w$"));
+    photo.remove(sideSuffix);
+    return IsImageFile(photo);
+}
+
+std::optional<QList<int>> WebSides(const QString& text)
+{
+    QList<int> sides;
+    for (const QString& part : text.split(u','))
+        if (const std::optional<int> side = ThumbBoxSide(part))
+            sides << *side;
+        else
+            return std::nullopt;
+    std::sort(sides.begin(), sides.end());
+    sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
+    return sides;
 }
 
 bool IsThumbName(const QString& name)
@@ -221,16 +244,24 @@ std::optional<int> ThumbBoxSide(const QString& text)
     return value;
 }
 
-QByteArray BuildExtrasScript(bool sharpThumbs, bool webCopies)
+QByteArray BuildExtrasScript(bool sharpThumbs, bool webCopies, const QList<int>& webSides)
 {
     auto flag = [](bool on) { return QByteArray(on ? "true" : "false"); };
+    QByteArray sides; // only where there is a choice of sides
+    for (const int side : webSides)
+        sides += (sides.isEmpty() ? ", webSides: [" : ", ") + QByteArray::number(side);
+    if (webSides.size() < 2)
+        sides.clear();
+    else
+        sides += ']';
     return GeneratedScriptLine +
            "\r\n"
            "// What this site holds beside its thumbnails: thumbnails at twice the box\r\n"
            "// (thumbs/2x/<thumbnail>) and light copies for the slideshow (web/<photo>.jpg).\r\n"
-           "// A photo without one falls back to its thumbnail or the photo itself.\r\n"
+           "// A photo without one falls back to its thumbnail or the photo itself. webSides, when\r\n"
+           "// there are several: the largest is web/<photo>.jpg, each other web/<photo>.<side>w.jpg.\r\n"
            "const EXTRAS = { sharpThumbs: " +
-           flag(sharpThumbs) + ", webCopies: " + flag(webCopies) + " };\r\n";
+           flag(sharpThumbs) + ", webCopies: " + flag(webCopies) + sides + " };\r\n";
 }
 
 QByteArray BuildFilesBlock(const QStringList& names)

@@ -80,11 +80,16 @@ bool IsOwnThumbName(const QString& photo, const QString& name);
 /// True when the plain name of photos[i] is also another photo's plain name.
 QList<bool> SharesPlainName(const QStringList& photos);
 
-/// A photo's web copy file name in web/: the photo's whole name + .jpg.
-QString WebCopyName(const QString& photo);
+/// A photo's web copy file name in web/: the photo's whole name + .jpg for the largest side
+/// (or the only one), the photo's name + .<side>w.jpg for each smaller one.
+QString WebCopyName(const QString& photo, int side = 0, int largestSide = 0);
 
-/// True for a file name we give web copies: a photo's name + .jpg.
+/// True for a file name we give web copies: a photo's name + .jpg or + .<side>w.jpg.
 bool IsWebCopyName(const QString& name);
+
+/// The sides of a --web text: whole numbers from 1 to MaxThumbBoxSide, separated by commas,
+/// ascending without repeats; nullopt for anything else.
+std::optional<QList<int>> WebSides(const QString& text);
 
 /// True for a file name we give thumbnails: _thumb_*.jpg.
 bool IsThumbName(const QString& name);
@@ -124,8 +129,9 @@ constexpr int MaxThumbBoxSide = 10000;
 /// around it allowed; nullopt for anything else.
 std::optional<int> ThumbBoxSide(const QString& text);
 
-/// The whole extras.js text: whether the site has 2x thumbnails and web copies.
-QByteArray BuildExtrasScript(bool sharpThumbs, bool webCopies);
+/// The whole extras.js text: whether the site has 2x thumbnails and web copies, and the sides
+/// of its web copies (empty when only the one web/<photo>.jpg is known).
+QByteArray BuildExtrasScript(bool sharpThumbs, bool webCopies, const QList<int>& webSides = {});
 
 /// The generated FILES block for names, begin marker to end marker, CR LF inside.
 QByteArray BuildFilesBlock(const QStringList& names);

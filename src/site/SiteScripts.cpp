@@ -89,8 +89,9 @@ void UpdateExtrasScript(StepContext& context, Scope scope)
                           context.Files.HasRegularFile(SiteFiles::Area::Sharp, held.ThumbNames[i]));
         web = web || context.Files.HasRegularFile(SiteFiles::Area::Web, SiteRules::WebCopyName(held.Photos[i]));
     }
+    const QList<int> sides = web ? context.Options.WebSides : QList<int>();
     const Written written =
-        ReplaceScript(context, ExtrasScript, SiteRules::BuildExtrasScript(sharp, web), sharp || web, scope);
+        ReplaceScript(context, ExtrasScript, SiteRules::BuildExtrasScript(sharp, web, sides), sharp || web, scope);
     if (written == Written::Replaced || (written == Written::Created && (sharp || web)))
         context.View.AppendLog(QStringLiteral("extras.js updated - 2x thumbnails: %1, web copies: %2.")
                                    .arg(sharp ? "yes" : "no", web ? "yes" : "no"));

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QThread>
 
+#include <algorithm>
+
 SiteUpdater::SiteUpdater(SiteView& view, QString templateFolder, Disk& disk)
     : m_context(view, std::move(templateFolder), disk)
 {
@@ -31,6 +33,14 @@ SiteUpdater::~SiteUpdater()
 void SiteUpdater::SetWorkerCount(int workers)
 {
     m_context.Options.Workers = std::max(1, workers);
+}
+
+void SiteUpdater::SetWebSides(QList<int> sides)
+{
+    std::sort(sides.begin(), sides.end());
+    sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
+    sides.removeIf([](int side) { return side <= 0; });
+    m_context.Options.WebSides = sides;
 }
 
 void SiteUpdater::ClearStop()

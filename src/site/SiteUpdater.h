@@ -56,7 +56,10 @@ public:
     void SetSharpThumbs(bool sharp) { m_context.Options.SharpThumbs = sharp; }
     /// Web copies: the thumbnail step also writes web/<photo>.jpg fitting side x side,
     /// upright, at quality 85; 0 (the default) writes none.
-    void SetWebSide(int side) { m_context.Options.WebSide = side; }
+    void SetWebSide(int side) { SetWebSides(side > 0 ? QList<int>{side} : QList<int>()); }
+    /// Web copies of several sides, for screens of every size: the largest as web/<photo>.jpg,
+    /// each other as web/<photo>.<side>w.jpg.
+    void SetWebSides(QList<int> sides);
 
     /// Lists the images of the site folder, marks missing thumbnails, logs the counts.
     bool ScanFolder();

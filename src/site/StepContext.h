@@ -19,7 +19,7 @@ struct SiteOptions {
     bool Refresh = false;      ///< remake outputs whose record differs from the photo or the box
     bool RemakeEdited = false; ///< remake outputs whose photo changed since they were made
     bool SharpThumbs = false;  ///< also write thumbnails at twice the box
-    int WebSide = 0;           ///< also write web copies fitting this side; 0 writes none
+    QList<int> WebSides;       ///< also write web copies fitting each side, ascending; none when empty
     int Workers = 1;           ///< threads for the photo loops
 };
 

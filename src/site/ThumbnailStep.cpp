@@ -154,7 +154,7 @@ PhotoOutputs::Wanted WantedFile(Role kind, const QString& name, QSize box)
     switch (kind) {
     case Role::Thumb: return {kind, SiteFiles::Area::Thumbs, name, box};
     case Role::Sharp: return {kind, SiteFiles::Area::Sharp, name, box * 2};
-    case Role::Web: return {kind, SiteFiles::Area::Web, SiteRules::WebCopyName(name), box};
+    case Role::Web: return {kind, SiteFiles::Area::Web, name, box};
     }
     return {};
 }
@@ -184,20 +184,24 @@ QList<Job> Plan(const StepContext& context, QSize box)
     const HeldList& held = context.Held;
     const SiteFiles& files = context.Files;
     const QList<bool> shares = SiteRules::SharesPlainName(held.Photos);
-    const QSize webBox(context.Options.WebSide, context.Options.WebSide);
+    const QList<int>& sides = context.Options.WebSides;
     QList<Job> jobs;
     for (qsizetype i = 0; i < held.Photos.size(); ++i) {
         Job job{i, false, false, false, {held.Photos[i], {}}};
         const auto thumb = WantedFile(Role::Thumb, held.ThumbNames[i], box);
         const auto sharp = WantedFile(Role::Sharp, held.ThumbNames[i], box);
-        const auto web = WantedFile(Role::Web, held.Photos[i], webBox);
         job.Thumb = Needs(context, thumb, i, !PlainNameUnsure(context, i, shares));
         // A thumbnail made now takes its 2x along, from the same decode.
         job.Sharp = files.AreaOpen(SiteFiles::Area::Sharp) && (job.Thumb || Needs(context, sharp, i, true));
-        job.Web = files.AreaOpen(SiteFiles::Area::Web) && Needs(context, web, i, true);
-        for (const auto& [wanted, file] : {std::pair{job.Thumb, thumb}, {job.Sharp, sharp}, {job.Web, web}})
+        for (const auto& [wanted, file] : {std::pair{job.Thumb, thumb}, {job.Sharp, sharp}})
             if (wanted)
                 job.Request.Files.push_back(file);
+        for (const int side : files.AreaOpen(SiteFiles::Area::Web) ? sides : QList<int>()) {
+            const QString name = SiteRules::WebCopyName(held.Photos[i], side, sides.last());
+            const auto web = WantedFile(Role::Web, name, QSize(side, side));
+            if (Needs(context, web, i, true))
+                job.Web = true, job.Request.Files.push_back(web);
+        }
         if (!job.Request.Files.empty())
             jobs.append(job);
     }
@@ -213,7 +217,7 @@ void Run(StepContext& context)
         return;
     if (context.Options.SharpThumbs)
         OpenArea(context, SiteFiles::Area::Sharp);
-    if (context.Options.WebSide > 0)
+    if (!context.Options.WebSides.isEmpty())
         OpenArea(context, SiteFiles::Area::Web);
     RefreshIdentities(context);
     const QList<Job> jobs = Plan(context, *box); // before thumbs.js records who has which name

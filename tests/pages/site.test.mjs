@@ -570,3 +570,36 @@ describe("with 2x thumbnails and web copies, on a phone at 3x", () => {
     await closePage(page);
   });
 });
+
+describe("with web copies of several sides", () => {
+  const sized = path.join(work, "sized");
+  // The demo photos are 640 x 480: a small screen takes the 100-pixel copy, a large one the largest.
+  const SIDES = "100,320";
+
+  before(() => {
+    fs.cpSync(args.demo, sized, { recursive: true });
+    runCliWith(["--web", SIDES], sized, "all");
+  });
+
+  async function shownFile(viewport, name) {
+    const context = await launchBrowser(chromium, work, { viewport, deviceScaleFactor: 1 });
+    try {
+      const page = await context.newPage();
+      await page.goto(pageUrl(sized, "slideshow.html", "#" + encodeURIComponent(name)));
+      await page.waitForFunction(() => document.getElementById("photo").complete);
+      return await page.$eval("#photo", (img) => decodeURIComponent(new URL(img.currentSrc).pathname));
+    } finally {
+      await context.close();
+    }
+  }
+
+  test("each screen loads the copy nearest its size, the largest under the plain name", async () => {
+    assert.equal(await shownFile({ width: 90, height: 200 }, "IMG_0001.jpg"), path.join(sized, "web/IMG_0001.jpg.100w.jpg"));
+    assert.equal(await shownFile({ width: 1280, height: 800 }, "IMG_0001.jpg"), path.join(sized, "web/IMG_0001.jpg.jpg"));
+  });
+
+  test("a photo whose smaller copy is missing shows the original instead", async () => {
+    fs.rmSync(path.join(sized, "web/IMG_0003.jpg.100w.jpg"));
+    assert.equal(await shownFile({ width: 90, height: 200 }, "IMG_0003.jpg"), path.join(sized, "IMG_0003.jpg"));
+  });
+});

@@ -178,6 +178,31 @@ private slots:
             QVERIFY2(QFile::exists(site.Path(kept)), kept);
     }
 
+    // Several web sides: the largest keeps the plain name, each other carries its side; every
+    // one fits its side, extras.js lists the sides, and prune takes them all with their photo.
+    void severalWebSidesForScreensOfEverySize()
+    {
+        Site site;
+        WriteBytes(site.Path("a.jpg"), Photo(600, 300));
+        WriteBytes(site.Path("b.jpg"), Photo(600, 300));
+        site.updater.SetWebSides({300, 60, 120, 60});
+        site.updater.GenerateMissingThumbs();
+        QVERIFY(site.view.log.contains("Making thumb for: a (and web copy)"));
+        QCOMPARE(QImage(site.Path("web/a.jpg.jpg")).size(), QSize(300, 150));
+        QCOMPARE(QImage(site.Path("web/a.jpg.120w.jpg")).size(), QSize(120, 60));
+        QCOMPARE(QImage(site.Path("web/a.jpg.60w.jpg")).size(), QSize(60, 30));
+        QVERIFY(ReadBytes(site.Path("extras.js"))
+                    .contains("const EXTRAS = { sharpThumbs: false, webCopies: true, webSides: [60, 120, 300] };"));
+        site.view.log.clear();
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.view.log.last(), QString("No missing thumbnails - nothing to generate."));
+        QFile::remove(site.Path("b.jpg"));
+        site.updater.PruneThumbs([](const QStringList&) { return true; });
+        QCOMPARE(site.view.log.filter("Removed web/"),
+                 (QStringList{"Removed web/b.jpg.120w.jpg", "Removed web/b.jpg.60w.jpg", "Removed web/b.jpg.jpg"}));
+        QVERIFY(QFile::exists(site.Path("web/a.jpg.60w.jpg")));
+    }
+
     // 2x thumbnails live in their own folder, so no name is reserved for them: a photo named
     // like another's 2x picture keeps its designed thumbnail name.
     void sharpThumbsReserveNoName()
