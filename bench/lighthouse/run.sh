@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Lighthouse on the generated site's pages: builds the release preset if needed, makes a site of
-# 400 camera-like photos with quillfen-cli (once plain, once with --hidpi --web 2048), serves
+# 400 camera-like photos with quillfen-cli (once plain, once with --hidpi --web 800,2048), serves
 # each on 127.0.0.1, runs Lighthouse 12 (mobile, simulated throttling, Debian's chromium) on
 # index.html and slideshow.html, and prints per page the four category scores, LCP, CLS, the
 # bytes the page loaded and its largest picture, then the audits that cost points.
@@ -76,7 +76,7 @@ measure() {
 
 echo "Generating the sites ..."
 make_site plain
-make_site sharp --hidpi --web 2048
+make_site sharp --hidpi --web 800,2048
 node "$here/report.mjs" --header
 measure "$work/plain" "plain"
-measure "$work/sharp" "--hidpi --web 2048"
+measure "$work/sharp" "--hidpi --web 800,2048"
