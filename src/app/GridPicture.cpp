@@ -20,7 +20,7 @@
 namespace GridPicture {
 namespace {
 // Our thumbnails are a few kilobytes; anything far larger is not one of them.
-constexpr qint64 MostThumbnailBytes = 16 * 1024 * 1024;
+constexpr qint64 MostThumbnailBytes = qint64(16) << 20;
 
 // Opens name inside the folder descriptor at, following no link; -1 when it cannot.
 int OpenBeneath(int at, const QString& name, int flags)

@@ -81,8 +81,8 @@ std::optional<Record> Decode(const QByteArray& text)
     const auto inodeValue = Number(*inode, 0, std::numeric_limits<qint64>::max());
     const auto turn = Number(*orientation, 1, 8);
     const auto kind = RoleFromText(*role);
-    const auto width = sides.size() == 2 ? Number(sides[0], 1, 2 * SiteRules::MaxThumbBoxSide) : std::nullopt;
-    const auto height = sides.size() == 2 ? Number(sides[1], 1, 2 * SiteRules::MaxThumbBoxSide) : std::nullopt;
+    const auto width = sides.size() == 2 ? Number(sides[0], 1, qint64(2) * SiteRules::MaxThumbBoxSide) : std::nullopt;
+    const auto height = sides.size() == 2 ? Number(sides[1], 1, qint64(2) * SiteRules::MaxThumbBoxSide) : std::nullopt;
     if (!SiteRules::IsPlainFileName(name) || !sizeValue || !mtimeValue || !inodeValue || !turn || !kind || !width ||
         !height)
         return std::nullopt;

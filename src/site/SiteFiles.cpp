@@ -288,7 +288,7 @@ Status SiteFiles::ResolvePage(const QString& name, PageTarget* target) const
     int hop = 0;
     for (;; ++hop) {
         struct stat info {};
-        const Status status = m_disk.StatAt(target->Folder, target->Name, false, &info);
+        Status status = m_disk.StatAt(target->Folder, target->Name, false, &info);
         if (!status && status.Error() == ENOENT)
             break;
         if (!status)

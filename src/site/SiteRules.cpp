@@ -75,7 +75,7 @@ QString FreeThumbName(const QString& photo, const QSet<QString>& taken)
                              ? photo
                              : ShortenedName(photo, MaxFileNameBytes - 32);
     for (int n = 2;; ++n)
-        if (const QString candidate = ThumbFileName(stem + u'~' + QString::number(n)); !taken.contains(candidate))
+        if (QString candidate = ThumbFileName(stem + u'~' + QString::number(n)); !taken.contains(candidate))
             return candidate;
 }
 } // namespace

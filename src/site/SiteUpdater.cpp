@@ -67,7 +67,7 @@ void SiteUpdater::ShutdownImaging()
 QString SiteUpdater::DefaultTemplateFolder()
 {
     const QString exeFolder = QCoreApplication::applicationDirPath();
-    const QString beside = fso::JoinPath(exeFolder, QStringLiteral("templates"));
+    QString beside = fso::JoinPath(exeFolder, QStringLiteral("templates"));
     if (fso::FolderExists(beside))
         return beside;
     return QDir::cleanPath(exeFolder + QStringLiteral("/../share/quillfen/templates"));

@@ -207,7 +207,7 @@ Status Replacement::Fill(const QByteArray& bytes, Disk::SyncKind sync, QString* 
 Status Replacement::PublishUnnamed()
 {
     if (m_oldFd < 0) {
-        const Status linked = m_disk.LinkUnnamed(m_fd, m_folder, m_name);
+        Status linked = m_disk.LinkUnnamed(m_fd, m_folder, m_name);
         if (linked || linked.Error() != EEXIST)
             return linked;
     }
@@ -225,7 +225,7 @@ Status Replacement::PublishNamed()
 
 Status Replacement::RenameTemporary()
 {
-    const Status renamed = m_disk.RenameAt(m_folder, m_temp, m_folder, m_name);
+    Status renamed = m_disk.RenameAt(m_folder, m_temp, m_folder, m_name);
     if (renamed)
         m_temp.clear();
     return renamed;

@@ -186,7 +186,7 @@ QString ExpandTypedPath(const QString& text)
 {
     if (FolderExists(text) || FileExists(text))
         return text;
-    const QString trimmed = text.trimmed();
+    QString trimmed = text.trimmed();
     if (trimmed == u"~")
         return QDir::homePath();
     if (trimmed.startsWith(QStringLiteral("~/")))

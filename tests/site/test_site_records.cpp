@@ -80,10 +80,10 @@ private slots:
         WriteBytes(site.Path("a.jpg"), Photo(80, 60, "JPG", {}, Red));
         WriteBytes(site.Path("b.jpg"), Photo(80, 60, "JPG", {}, Blue));
         if (change == u"future photo")
-            Touch(site.Path("a.jpg"), 365 * 86400);
+            Touch(site.Path("a.jpg"), qint64(365) * 86400);
         site.updater.GenerateMissingThumbs();
         if (change.startsWith(u"future thumb"))
-            Touch(site.Path("thumbs/_thumb_a.jpg"), 365 * 86400);
+            Touch(site.Path("thumbs/_thumb_a.jpg"), qint64(365) * 86400);
         if (change.endsWith(u"edit")) // same size, other pixels, a later time
             WriteBytes(site.Path("a.jpg"), Photo(80, 60, "JPG", {}, Blue)), Touch(site.Path("a.jpg"), 5);
         if (change == u"swap") {

@@ -83,7 +83,7 @@ Status FaultDisk::Enter(Op op, const QByteArray& name)
             --fault->Left;
             continue;
         }
-        const Status failure = Status::FromErrno(fault->Error);
+        Status failure = Status::FromErrno(fault->Error);
         if (fault->Repeat == Times::Once)
             m_faults.erase(fault);
         return failure;
@@ -172,7 +172,7 @@ void FaultDisk::SimulateCrash()
 int FaultDisk::OpenAt(int folder, const QByteArray& name, int flags, mode_t mode, Status* status)
 {
     std::lock_guard lock(m_mutex);
-    if (const Status fault = Enter(Op::Open, name); !fault) {
+    if (Status fault = Enter(Op::Open, name); !fault) {
         if (status)
             *status = fault;
         return -1;
@@ -190,7 +190,7 @@ int FaultDisk::OpenAt(int folder, const QByteArray& name, int flags, mode_t mode
 Status FaultDisk::Close(int fd)
 {
     std::lock_guard lock(m_mutex);
-    const Status fault = EnterFd(Op::Close, fd);
+    Status fault = EnterFd(Op::Close, fd);
     m_openNames.erase(fd);
     const Status closed = m_inner.Close(fd); // a failed close still releases the descriptor
     return fault ? closed : fault;
@@ -199,7 +199,7 @@ Status FaultDisk::Close(int fd)
 Status FaultDisk::Write(int fd, const QByteArray& bytes)
 {
     std::lock_guard lock(m_mutex);
-    if (const Status fault = EnterFd(Op::Write, fd); !fault)
+    if (Status fault = EnterFd(Op::Write, fd); !fault)
         return fault;
     TrackWrite(fd);
     return m_inner.Write(fd, bytes);
@@ -208,51 +208,51 @@ Status FaultDisk::Write(int fd, const QByteArray& bytes)
 Status FaultDisk::ReadAt(int fd, qint64 offset, qint64 max, QByteArray* bytes)
 {
     std::lock_guard lock(m_mutex);
-    const Status fault = EnterFd(Op::ReadAt, fd);
+    Status fault = EnterFd(Op::ReadAt, fd);
     return fault ? m_inner.ReadAt(fd, offset, max, bytes) : fault;
 }
 
 Status FaultDisk::Stat(int fd, struct stat* info)
 {
     std::lock_guard lock(m_mutex);
-    const Status fault = EnterFd(Op::Stat, fd);
+    Status fault = EnterFd(Op::Stat, fd);
     return fault ? m_inner.Stat(fd, info) : fault;
 }
 
 Status FaultDisk::StatAt(int folder, const QByteArray& name, bool followLinks, struct stat* info)
 {
     std::lock_guard lock(m_mutex);
-    const Status fault = Enter(Op::StatAt, name);
+    Status fault = Enter(Op::StatAt, name);
     return fault ? m_inner.StatAt(folder, name, followLinks, info) : fault;
 }
 
 Status FaultDisk::ReadLinkAt(int folder, const QByteArray& name, QByteArray* target)
 {
     std::lock_guard lock(m_mutex);
-    const Status fault = Enter(Op::ReadLink, name);
+    Status fault = Enter(Op::ReadLink, name);
     return fault ? m_inner.ReadLinkAt(folder, name, target) : fault;
 }
 
 Status FaultDisk::ChangeMode(int fd, mode_t mode)
 {
     std::lock_guard lock(m_mutex);
-    const Status fault = EnterFd(Op::ChangeMode, fd);
+    Status fault = EnterFd(Op::ChangeMode, fd);
     return fault ? m_inner.ChangeMode(fd, mode) : fault;
 }
 
 Status FaultDisk::AccessAt(int folder, const QByteArray& name, int mode)
 {
     std::lock_guard lock(m_mutex);
-    const Status fault = Enter(Op::Access, name);
+    Status fault = Enter(Op::Access, name);
     return fault ? m_inner.AccessAt(folder, name, mode) : fault;
 }
 
 Status FaultDisk::Sync(int fd, SyncKind kind)
 {
     std::lock_guard lock(m_mutex);
-    if (const Status fault = EnterFd(Op::Sync, fd); !fault)
+    if (Status fault = EnterFd(Op::Sync, fd); !fault)
         return fault;
-    const Status synced = m_inner.Sync(fd, kind);
+    Status synced = m_inner.Sync(fd, kind);
     struct stat info {};
     if (!synced || ::fstat(fd, &info) != 0)
         return synced;
@@ -268,9 +268,9 @@ Status FaultDisk::Sync(int fd, SyncKind kind)
 Status FaultDisk::SyncFileSystem(int fd)
 {
     std::lock_guard lock(m_mutex);
-    if (const Status fault = EnterFd(Op::SyncFileSystem, fd); !fault)
+    if (Status fault = EnterFd(Op::SyncFileSystem, fd); !fault)
         return fault;
-    const Status synced = m_inner.SyncFileSystem(fd);
+    Status synced = m_inner.SyncFileSystem(fd);
     if (synced)
         ForgetAllUnsynced();
     return synced;
@@ -279,7 +279,7 @@ Status FaultDisk::SyncFileSystem(int fd)
 Status FaultDisk::RenameAt(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to)
 {
     std::lock_guard lock(m_mutex);
-    if (const Status fault = Enter(Op::Rename, to); !fault)
+    if (Status fault = Enter(Op::Rename, to); !fault)
         return fault;
     NoteNameChange(toFolder, to);
     return m_inner.RenameAt(fromFolder, from, toFolder, to);
@@ -288,7 +288,7 @@ Status FaultDisk::RenameAt(int fromFolder, const QByteArray& from, int toFolder,
 Status FaultDisk::LinkUnnamed(int fd, int folder, const QByteArray& name)
 {
     std::lock_guard lock(m_mutex);
-    if (const Status fault = Enter(Op::Link, name); !fault)
+    if (Status fault = Enter(Op::Link, name); !fault)
         return fault;
     NoteNameChange(folder, name);
     return m_inner.LinkUnnamed(fd, folder, name);
@@ -297,14 +297,14 @@ Status FaultDisk::LinkUnnamed(int fd, int folder, const QByteArray& name)
 Status FaultDisk::UnlinkAt(int folder, const QByteArray& name)
 {
     std::lock_guard lock(m_mutex);
-    const Status fault = Enter(Op::Unlink, name);
+    Status fault = Enter(Op::Unlink, name);
     return fault ? m_inner.UnlinkAt(folder, name) : fault;
 }
 
 Status FaultDisk::MakeFolderAt(int folder, const QByteArray& name, mode_t mode)
 {
     std::lock_guard lock(m_mutex);
-    if (const Status fault = Enter(Op::MakeFolder, name); !fault)
+    if (Status fault = Enter(Op::MakeFolder, name); !fault)
         return fault;
     NoteNameChange(folder, name);
     return m_inner.MakeFolderAt(folder, name, mode);
@@ -313,7 +313,7 @@ Status FaultDisk::MakeFolderAt(int folder, const QByteArray& name, mode_t mode)
 Status FaultDisk::List(int folder, std::vector<Entry>* entries)
 {
     std::lock_guard lock(m_mutex);
-    const Status fault = EnterFd(Op::List, folder);
+    Status fault = EnterFd(Op::List, folder);
     return fault ? m_inner.List(folder, entries) : fault;
 }
 
@@ -322,7 +322,7 @@ Status FaultDisk::Lock(int fd, int operation)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (const Status fault = EnterFd(Op::Lock, fd); !fault)
+        if (Status fault = EnterFd(Op::Lock, fd); !fault)
             return fault;
     }
     return m_inner.Lock(fd, operation);
