@@ -20,6 +20,9 @@ SiteUpdater::SiteUpdater(SiteView& view, QString templateFolder, Disk& disk)
     : m_context(view, std::move(templateFolder), disk)
 {
     m_context.Options.Workers = std::max(1, QThread::idealThreadCount());
+    bool given = false;
+    const qint64 mib = qEnvironmentVariable("QUILLFEN_MEMORY_MIB").toLongLong(&given);
+    SetMemoryBudget(given && mib >= 1 ? mib : MemoryBudget::DefaultMiB);
     Img::JpegQuality = PhotoOutputs::ThumbQuality;
 }
 
@@ -31,6 +34,12 @@ SiteUpdater::~SiteUpdater()
 void SiteUpdater::SetWorkerCount(int workers)
 {
     m_context.Options.Workers = std::max(1, workers);
+}
+
+void SiteUpdater::SetMemoryBudget(qint64 mib)
+{
+    // Held below a million MiB, so the bytes never overflow.
+    m_context.Options.MemoryBytes = std::clamp<qint64>(mib, 1, 1'000'000) << 20;
 }
 
 void SiteUpdater::ClearStop()

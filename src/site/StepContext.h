@@ -3,6 +3,7 @@
 // last scan found (the held list), the options, the stop request, and the one place where a
 // failure is logged and counted.
 
+#include "site/MemoryBudget.h"
 #include "site/OutputRecord.h"
 #include "site/SiteFiles.h"
 #include "site/SiteView.h"
@@ -21,6 +22,7 @@ struct SiteOptions {
     bool SharpThumbs = false;  ///< also write thumbnails at twice the box
     int WebSide = 0;           ///< also write web copies fitting this side; 0 writes none
     int Workers = 1;           ///< threads for the photo loops
+    qint64 MemoryBytes = MemoryBudget::DefaultMiB << 20; ///< shared by the thumbnail step's workers
 };
 
 /// The photos of the last successful scan, in list order, and what belongs to each.

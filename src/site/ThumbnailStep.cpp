@@ -17,6 +17,7 @@ namespace ThumbnailStep {
 namespace {
 struct Counts {
     int Made = 0, Failed = 0;           // photos, as the caption counts them
+    qsizetype Abandoned = 0;            // photos a stop ended before anything was written
     int Thumbs = 0, Sharp = 0, Web = 0; // files written
 };
 
@@ -88,6 +89,10 @@ QString WriteAction(Role kind)
 // Logs, counts and shows one tried photo, in list order.
 void Commit(StepContext& context, const Job& job, const PhotoOutputs::Outcome& outcome, Counts& counts)
 {
+    if (outcome.Stopped) { // as if never started: the stop line tells how many were done
+        ++counts.Abandoned;
+        return;
+    }
     const QString& photo = context.Held.Photos[job.Index];
     context.View.AppendLog(MakingLine(context, job));
     if (!outcome.Loaded)
@@ -220,10 +225,13 @@ void Run(StepContext& context)
     SiteScripts::UpdateThumbsScript(context);
     modExif::InitGdiPlus(); // here, before the workers decode
     // Workers make the files; this thread logs, counts and shows them in list order.
-    auto work = [&](qsizetype i) { return PhotoOutputs::Write(context.Files, jobs[i].Request); };
+    MemoryBudget budget(context.Options.MemoryBytes);
+    const PhotoOutputs::Shared shared{&budget, &context.StopRequested};
+    auto work = [&](qsizetype i) { return PhotoOutputs::Write(context.Files, jobs[i].Request, shared); };
     Counts counts;
     auto commit = [&](qsizetype i, const PhotoOutputs::Outcome& outcome) { Commit(context, jobs[i], outcome, counts); };
-    const qsizetype done = OrderedPool(context.Options.Workers).Run(jobs.size(), work, commit, context.StopRequested);
+    const qsizetype done =
+        OrderedPool(context.Options.Workers).Run(jobs.size(), work, commit, context.StopRequested) - counts.Abandoned;
     context.ClearProgress();
     // Each file's data went to disk before it took its name; the names go now, all at once.
     if (counts.Thumbs + counts.Sharp + counts.Web > 0)
