@@ -3,6 +3,8 @@
 
 #include "site/MemoryBudget.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -40,4 +42,12 @@ std::int64_t MemoryBudget::Peak() const
 {
     std::lock_guard lock(m_mutex);
     return m_peak;
+}
+
+void MemoryBudget::ReturnFreedBlocks()
+{
+    // A fixed threshold also stops glibc from raising it after each large free, which would
+    // keep every worker's largest blocks in its own heap for good.
+    static const bool set = ::mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
+    (void)set;
 }

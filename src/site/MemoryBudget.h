@@ -14,7 +14,7 @@
 class MemoryBudget {
 public:
     /// The budget a run has unless it is set: what a desktop affords beside its other work.
-    static constexpr qint64 DefaultMiB = 96;
+    static constexpr qint64 DefaultMiB = 128;
 
     /// A budget of bytes (at least one).
     explicit MemoryBudget(std::int64_t bytes);
@@ -26,6 +26,10 @@ public:
     void Release(std::int64_t bytes);
 
     std::int64_t Bytes() const { return m_bytes; }
+
+    /// Makes the C library map each large block on its own and unmap it when freed, so what a
+    /// job gives back leaves the process instead of staying in its thread's heap; once per process.
+    static void ReturnFreedBlocks();
     /// The most that was held at once.
     std::int64_t Peak() const;
 

@@ -23,6 +23,7 @@ SiteUpdater::SiteUpdater(SiteView& view, QString templateFolder, Disk& disk)
     bool given = false;
     const qint64 mib = qEnvironmentVariable("QUILLFEN_MEMORY_MIB").toLongLong(&given);
     SetMemoryBudget(given && mib >= 1 ? mib : MemoryBudget::DefaultMiB);
+    MemoryBudget::ReturnFreedBlocks();
     Img::JpegQuality = PhotoOutputs::ThumbQuality;
 }
 
