@@ -90,6 +90,8 @@ Outcome WriteAll(const SiteFiles& files, const Request& request, const Shared& s
     Outcome outcome;
     ReadPhoto photo;
     outcome.LoadFailure = LoadPhoto(files, request.Photo, &photo);
+    outcome.Identity = photo.Identity;
+    outcome.Orientation = photo.Orientation;
     if (!photo.Picture)
         return outcome;
     const std::vector<Renditions::Wanted> pictures = Pictures(request, photo.Orientation);

@@ -40,6 +40,8 @@ struct Outcome {
     bool Stopped = false; ///< the stop came first: nothing was written, nothing is to be told
     bool Loaded = false;
     QString LoadFailure;
+    OutputRecord::PhotoIdentity Identity; ///< the photo as it was read
+    std::int16_t Orientation = 1;         ///< its EXIF orientation, as the records say
     std::vector<QString> WriteFailures;
     /// True when the photo was read and every wanted file written.
     bool AllMade() const;

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 
 /// How the steps are asked to work; all off by default.
 struct SiteOptions {
@@ -33,6 +34,10 @@ struct HeldList {
     QStringList ThumbNames;                        ///< each photo's thumbnail file name
     QHash<QString, QString> KeptThumbs;            ///< thumbs.js as last read or written
     bool IdentitiesFresh = false;                  ///< Identities were read by the scan of this step
+    /// Each photo's thumbnail record as the thumbnail step just found or wrote it, while
+    /// ThumbRecordsFresh: the orientation step right after it reads no photo whose record matches.
+    QList<std::optional<OutputRecord::Record>> ThumbRecords;
+    bool ThumbRecordsFresh = false;
     void Clear() { *this = HeldList(); }
 };
 
