@@ -1,5 +1,7 @@
 // The decode-only floors bench/run.sh measures the steps against, each over the files named:
 //   jpeg FILE...   TurboJPEG decode at the DCT scale a 200 x 200 thumbnail is decoded at
+//   web FILE...    TurboJPEG decode at the DCT scale a 2048 x 2048 web copy is decoded at, and
+//                  an encode of that decode at quality 85
 //   png FILE...    libpng decode of every row to 8-bit BGR
 //   head FILE...   reading the first 64 KiB of each file (where the EXIF block lives)
 //   scan FOLDER    readdir and stat of every entry
@@ -31,17 +33,17 @@ std::vector<unsigned char> ReadAll(const char* path)
     return bytes;
 }
 
-// The thumbnail's side for a side of the photo, fitted into 200 x 200 without enlarging.
+// The output's side for a side of the photo, fitted into the box without enlarging.
 int Fitted(int side, double ratio)
 {
     return std::max(1, int(side * ratio));
 }
 
-// The smallest DCT scale giving at least one decoded pixel per thumbnail pixel, as the
-// thumbnail step picks it.
-tjscalingfactor ScaleFor(int width, int height)
+// The smallest DCT scale giving at least one decoded pixel per output pixel in a box x box
+// square, as the thumbnail step picks it.
+tjscalingfactor ScaleFor(int width, int height, double box)
 {
-    const double ratio = std::min({200.0 / width, 200.0 / height, 1.0});
+    const double ratio = std::min({box / width, box / height, 1.0});
     const int fitW = Fitted(width, ratio), fitH = Fitted(height, ratio);
     int count = 0;
     const tjscalingfactor* factors = tjGetScalingFactors(&count);
@@ -55,16 +57,25 @@ tjscalingfactor ScaleFor(int width, int height)
     return best;
 }
 
-bool DecodeJpeg(tjhandle tj, const char* path)
+// Decodes at the scale the box needs; with encoder, encodes the decode at quality 85 too.
+bool DecodeJpeg(tjhandle tj, const char* path, double box, tjhandle encoder)
 {
     const std::vector<unsigned char> bytes = ReadAll(path);
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     if (tjDecompressHeader3(tj, bytes.data(), bytes.size(), &width, &height, &subsampling, &colorspace) != 0)
         return false;
-    const tjscalingfactor scale = ScaleFor(width, height);
+    const tjscalingfactor scale = ScaleFor(width, height, box);
     const int w = TJSCALED(width, scale), h = TJSCALED(height, scale);
     std::vector<unsigned char> pixels(std::size_t(w) * std::size_t(h) * 3);
-    return tjDecompress2(tj, bytes.data(), bytes.size(), pixels.data(), w, 0, h, TJPF_BGR, 0) == 0;
+    if (tjDecompress2(tj, bytes.data(), bytes.size(), pixels.data(), w, 0, h, TJPF_BGR, 0) != 0)
+        return false;
+    if (!encoder)
+        return true;
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    const bool encoded = tjCompress2(encoder, pixels.data(), w, 0, h, TJPF_BGR, &jpeg, &size, TJSAMP_420, 85, 0) == 0;
+    tjFree(jpeg);
+    return encoded;
 }
 
 bool DecodePng(const char* path)
@@ -120,8 +131,11 @@ bool Scan(const char* folder)
 
 bool Run(const std::string& mode, tjhandle tj, const char* path)
 {
+    static tjhandle encoder = mode == "web" ? tjInitCompress() : nullptr;
     if (mode == "jpeg")
-        return DecodeJpeg(tj, path);
+        return DecodeJpeg(tj, path, 200, nullptr);
+    if (mode == "web")
+        return DecodeJpeg(tj, path, 2048, encoder);
     if (mode == "png")
         return DecodePng(path);
     if (mode == "head")
@@ -133,8 +147,8 @@ bool Run(const std::string& mode, tjhandle tj, const char* path)
 int main(int argc, char** argv)
 {
     const std::string mode = argc >= 3 ? argv[1] : "";
-    if (mode != "jpeg" && mode != "png" && mode != "head" && mode != "scan") {
-        std::fprintf(stderr, "usage: %s jpeg|png|head|scan PATH...\n", argv[0]);
+    if (mode != "jpeg" && mode != "web" && mode != "png" && mode != "head" && mode != "scan") {
+        std::fprintf(stderr, "usage: %s jpeg|web|png|head|scan PATH...\n", argv[0]);
         return 2;
     }
     tjhandle tj = tjInitDecompress();

@@ -1,7 +1,9 @@
 // Writes the benchmark's corpus into a folder, one site folder per measure: jpegs/ (camera-like
 // 4000 x 3000 JPEGs with sensor-like noise and a camera's EXIF block, some turned by EXIF),
 // pngs/ (2000 x 1500), big-jpeg/ (12000 x 9000), big-png/ (8000 x 8000), exif/ (small JPEGs with
-// the same EXIF block, for the orientation step) and scan/ (many small files and some thumbs).
+// the same EXIF block, for the orientation step), scan/ (many small files and some thumbs),
+// progressive/ (31 MP progressive JPEGs, for peak memory with every core) and current/ (many
+// small photos, whose outputs the benchmark makes once, for the run that finds nothing to do).
 
 #include <png.h>
 #include <turbojpeg.h>
@@ -20,7 +22,7 @@
 
 namespace {
 struct Counts {
-    int Jpegs = 40, Pngs = 8, ExifFiles = 1000, ScanFiles = 30000;
+    int Jpegs = 40, Pngs = 8, ExifFiles = 1000, ScanFiles = 30000, Progressive = 15, Current = 10000;
 };
 
 std::uint32_t Hash(std::uint32_t a, std::uint32_t b, std::uint32_t c)
@@ -88,13 +90,13 @@ std::vector<unsigned char> Pixels(const Scene& scene, int width, int height)
     return pixels;
 }
 
-std::string Compress(const std::vector<unsigned char>& pixels, int width, int height, int quality)
+std::string Compress(const std::vector<unsigned char>& pixels, int width, int height, int quality, int flags = 0)
 {
     tjhandle tj = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
     const bool ok =
-        tjCompress2(tj, pixels.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_420, quality, 0) == 0;
+        tjCompress2(tj, pixels.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_420, quality, flags) == 0;
     std::string out = ok ? std::string(reinterpret_cast<const char*>(jpeg), size) : std::string();
     tjFree(jpeg);
     tjDestroy(tj);
@@ -219,10 +221,10 @@ int OrientationOf(int index)
     return index % 4 == 1 ? 6 : index % 8 == 3 ? 8 : index % 10 == 7 ? 3 : 1;
 }
 
-bool WriteCameraJpeg(const std::string& path, int width, int height, int index, int quality)
+bool WriteCameraJpeg(const std::string& path, int width, int height, int index, int quality, int flags = 0)
 {
     const Scene scene(width, height, std::uint32_t(index), 6.0);
-    const std::string jpeg = Compress(Pixels(scene, width, height), width, height, quality);
+    const std::string jpeg = Compress(Pixels(scene, width, height), width, height, quality, flags);
     const Scene small(160, 120, std::uint32_t(index), 4.0);
     const std::string preview = Compress(Pixels(small, 160, 120), 160, 120, 80);
     if (jpeg.empty() || preview.empty())
@@ -293,6 +295,13 @@ std::vector<std::function<bool()>> Jobs(const std::string& root, const Counts& c
         jobs.push_back([=] { return WritePng(Numbered(root + "/pngs", "PNG_", i, ".png"), 2000, 1500, i); });
     for (int i = 1; i <= counts.ExifFiles; ++i)
         jobs.push_back([=] { return WriteCameraJpeg(Numbered(root + "/exif", "EXIF_", i, ".jpg"), 800, 600, i, 85); });
+    for (int i = 1; i <= counts.Progressive; ++i)
+        jobs.push_back([=] {
+            return WriteCameraJpeg(Numbered(root + "/progressive", "PRO_", i, ".jpg"), 6816, 4544, i, 90,
+                                   TJFLAG_PROGRESSIVE);
+        });
+    for (int i = 1; i <= counts.Current; ++i)
+        jobs.push_back([=] { return WriteCameraJpeg(Numbered(root + "/current", "CUR_", i, ".jpg"), 64, 48, i, 80); });
     for (auto& job : ScanJobs(root + "/scan", counts.ScanFiles))
         jobs.push_back(std::move(job));
     return jobs;
@@ -324,9 +333,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string root = argv[1];
-    const Counts counts = quick ? Counts{8, 2, 100, 3000} : Counts{};
+    const Counts counts = quick ? Counts{8, 2, 100, 3000, 4, 1000} : Counts{};
     std::error_code error;
-    for (const char* sub : {"big-jpeg", "big-png", "jpegs", "pngs", "exif", "scan/thumbs"})
+    for (const char* sub : {"big-jpeg", "big-png", "jpegs", "pngs", "exif", "scan/thumbs", "progressive", "current"})
         std::filesystem::create_directories(root + "/" + sub, error);
     if (!RunAll(Jobs(root, counts))) {
         std::fprintf(stderr, "cannot write the benchmark corpus into %s\n", argv[1]);

@@ -116,7 +116,7 @@ prepare=fresh
 use_site jpegs
 ours=("$cli" "${one_worker[@]}" "$site" thumbs)
 measure="${#files[@]} JPEGs 4000x3000, one core"
-peer=("$floor" jpeg "${files[@]}") && compare "$measure" "floor: TurboJPEG at DCT scale" "<= 1.05" "$one_cpu"
+peer=("$floor" jpeg "${files[@]}") && compare "$measure" "floor: TurboJPEG at DCT scale" "<= 1.03" "$one_cpu"
 peer=(xargs -0 -a "$work/files" -n 1 djpeg -scale 1/8 -outfile /dev/null) &&
   compare "$measure" "djpeg -scale 1/8, a process a photo" - "$one_cpu"
 peer=("${single[@]}" "${vips[@]}" "${files[@]}") && compare "$measure" "vipsthumbnail" - "$one_cpu"
@@ -133,7 +133,14 @@ per_core env VIPS_CONCURRENCY=1 "${vips[@]}" && compare "$measure" "vipsthumbnai
 plain=("$cli" "$site" thumbs)
 peer=("${plain[@]}")
 ours=("$cli" --hidpi "$site" thumbs) && compare "$measure, --hidpi" "the plain thumbnail step" "<= 1.15" "$all_cpus"
-ours=("$cli" --web 2048 "$site" thumbs) && compare "$measure, --web 2048" "the plain thumbnail step" "<= 3" "$all_cpus"
+ours=("$cli" --web 2048 "$site" thumbs) && compare "$measure, --web 2048" "the plain thumbnail step" "<= 3, 128 MiB" "$all_cpus"
+per_core "$floor" web && compare "$measure, --web 2048" "floor: decode + encode, a process per core" "<= 1.2" "$all_cpus"
+
+# Peak memory with every core on big progressive photos: the workers share one budget.
+use_site progressive
+ours=("$cli" --hidpi --web 4096 "$site" thumbs)
+peer=("${vips[@]}" "${files[@]}") && compare "${#files[@]} progressive 31 MP, all cores, --hidpi --web 4096" \
+  "vipsthumbnail, one process" "512 MiB" "$all_cpus"
 
 use_site pngs
 ours=("$cli" "$site" thumbs)
@@ -156,6 +163,16 @@ ours=("$cli" "${one_worker[@]}" "$site" orientations)
 measure="orientations of ${#files[@]}, one core"
 peer=(exiv2 -q -g Exif.Image.Orientation -Pv "${files[@]}") && compare "$measure" "exiv2 (orientation read)" "<= 0.5" "$one_cpu"
 peer=("$floor" head "${files[@]}") && compare "$measure" "floor: first 64 KiB of each" - "$one_cpu"
+
+# The everyday run: every output is current, so Run All finds nothing to make.
+use_site current
+prepare=true # the outputs stay: they are what makes the run a no-op
+"$cli" "$site" all >/dev/null
+measure="all, ${#files[@]} current photos"
+ours=("$cli" "${one_worker[@]}" "$site" all)
+peer=("$floor" scan "$site") && compare "$measure, one core" "floor: readdir + stat loop" "<= 2" "$one_cpu"
+ours=("$cli" "$site" all)
+peer=("$floor" scan "$site") && compare "$measure, all cores" "floor: readdir + stat loop" "<= 2" "$all_cpus"
 
 use_site scan
 prepare=true # the scan's thumbnails stay: it marks the photos without one

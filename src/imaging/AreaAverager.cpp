@@ -5,12 +5,11 @@
 #include <algorithm>
 
 AreaAverager::AreaAverager(int fullWidth, int fullHeight, const PixelTarget& target, SourceScale scale)
-    : m_target(target), m_columns(Shares(fullWidth, target.Width, scale)),
-      m_rows(Shares(fullHeight, target.Height, scale)), m_runs(std::size_t(target.Width)),
-      m_wholeWeight(std::uint32_t(scale.Denom) * std::uint32_t(target.Width)),
+    : m_target(target), m_width(target.StoredWidth()), m_height(target.StoredHeight()),
+      m_columns(Shares(fullWidth, m_width, scale)), m_rows(Shares(fullHeight, m_height, scale)),
+      m_runs(std::size_t(m_width)), m_wholeWeight(std::uint32_t(scale.Denom) * std::uint32_t(m_width)),
       m_unitsPerPixel(std::int64_t(fullWidth) * scale.Num * std::int64_t(fullHeight) * scale.Num),
-      m_line(std::size_t(target.Width) * 3), m_sums(std::size_t(target.Height)),
-      m_pending(std::size_t(target.Height), 0)
+      m_line(std::size_t(m_width) * 3), m_sums(std::size_t(m_height)), m_pending(std::size_t(m_height), 0)
 {
     FindRuns(m_wholeWeight);
     for (const Share& row : m_rows) {
@@ -96,7 +95,7 @@ void AreaAverager::AddToRow(int row, std::int64_t weight, int sourcePixels)
 {
     std::vector<std::int64_t>& sums = m_sums[std::size_t(row)];
     if (sums.empty())
-        sums.assign(std::size_t(m_target.Width) * 3, 0);
+        sums.assign(std::size_t(m_width) * 3, 0);
     for (std::size_t i = 0; i < sums.size(); ++i)
         sums[i] += std::int64_t(m_line[i]) * weight;
     m_pending[std::size_t(row)] -= sourcePixels;
@@ -106,7 +105,7 @@ void AreaAverager::AddToRow(int row, std::int64_t weight, int sourcePixels)
 
 void AreaAverager::Finish()
 {
-    for (int row = 0; row < m_target.Height; ++row)
+    for (int row = 0; row < m_height; ++row)
         if (m_pending[std::size_t(row)] >= 0)
             WriteRow(row);
 }
@@ -114,10 +113,51 @@ void AreaAverager::Finish()
 void AreaAverager::WriteRow(int row)
 {
     std::vector<std::int64_t>& sums = m_sums[std::size_t(row)];
-    sums.resize(std::size_t(m_target.Width) * 3, 0);
-    std::uint8_t* out = m_target.RowFromTop(row);
-    for (std::size_t i = 0; i < sums.size(); ++i)
-        out[i] = std::uint8_t((sums[i] + m_unitsPerPixel / 2) / m_unitsPerPixel);
+    sums.resize(std::size_t(m_width) * 3, 0);
+    for (std::int64_t& sum : sums)
+        sum = (sum + m_unitsPerPixel / 2) / m_unitsPerPixel;
+    if (m_target.Turn == 1) {
+        std::uint8_t* out = m_target.RowFromTop(row);
+        for (std::size_t i = 0; i < sums.size(); ++i)
+            out[i] = std::uint8_t(sums[i]);
+    } else {
+        PlaceTurned(row, sums.data());
+    }
     std::vector<std::int64_t>().swap(sums);
     m_pending[std::size_t(row)] = -1;
+}
+
+namespace {
+struct Point {
+    int X, Y;
+};
+
+// Where pixel (x, y) of a width x height picture lies once turned upright by the orientation.
+Point UprightPixel(std::int16_t orientation, int x, int y, int width, int height)
+{
+    switch (orientation) {
+    case 2: return {width - 1 - x, y};
+    case 3: return {width - 1 - x, height - 1 - y};
+    case 4: return {x, height - 1 - y};
+    case 5: return {y, x};
+    case 6: return {height - 1 - y, x};
+    case 7: return {height - 1 - y, width - 1 - x};
+    case 8: return {y, width - 1 - x};
+    default: return {x, y};
+    }
+}
+} // namespace
+
+// The row's pixels lie on one line of the upright target, a fixed step apart.
+void AreaAverager::PlaceTurned(int row, const std::int64_t* sums)
+{
+    const auto address = [&](int x) {
+        const Point p = UprightPixel(m_target.Turn, x, row, m_width, m_height);
+        return m_target.RowFromTop(p.Y) + std::ptrdiff_t(3) * p.X;
+    };
+    std::uint8_t* out = address(0);
+    const std::ptrdiff_t step = m_width > 1 ? address(1) - out : 0;
+    for (int x = 0; x < m_width; ++x, out += step)
+        for (int c = 0; c < 3; ++c)
+            out[c] = std::uint8_t(sums[3 * x + c]);
 }

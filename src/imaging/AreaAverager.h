@@ -1,7 +1,8 @@
 #pragma once
 // Shrinks a picture by area averaging while it is decoded: each target pixel becomes the
 // coverage-weighted mean of the source pixels under it. Rows may arrive in any order
-// (interlaced pictures); a target row is written as soon as all its source pixels are in.
+// (interlaced pictures); a target row is written as soon as all its source pixels are in, turned
+// upright as the target says.
 
 #include "imaging/PixelTarget.h"
 
@@ -18,8 +19,9 @@ struct SourceScale {
 
 class AreaAverager {
 public:
-    /// Averages a fullWidth x fullHeight picture, arriving at scale, into target. The target may
-    /// hold no more pixels than the full picture at that scale: fullWidth * Num >= Width * Denom.
+    /// Averages a fullWidth x fullHeight picture, arriving at scale, into target (turned by its
+    /// Turn). The target may hold no more pixels than the full picture at that scale:
+    /// fullWidth * Num >= StoredWidth * Denom.
     AreaAverager(int fullWidth, int fullHeight, const PixelTarget& target, SourceScale scale = {});
 
     /// The source (scaled) picture's width: the full width times the scale, rounded up.
@@ -51,8 +53,10 @@ private:
     void AddColumn(const Share& column, const std::uint8_t* bgr);
     void AddToRow(int row, std::int64_t weight, int sourcePixels);
     void WriteRow(int row);
+    void PlaceTurned(int row, const std::int64_t* sums);
 
     PixelTarget m_target;
+    int m_width, m_height;                         // the picture drawn, before its turn
     std::vector<Share> m_columns;                  // per source column
     std::vector<Share> m_rows;                     // per source row
     std::vector<Run> m_runs;                       // per target column

@@ -35,10 +35,13 @@ tjscalingfactor ScaleCovering(int fullWidth, int fullHeight, int width, int heig
     return best;
 }
 
+// Rows decoded at once: enough to keep libjpeg's calls few, small beside any picture.
+constexpr int RowGroup = 16;
 } // namespace
 
-JpegPicture::JpegPicture(std::unique_ptr<PhotoSource> photo, int width, int height, bool cmyk)
-    : m_photo(std::move(photo)), m_width(width), m_height(height), m_cmyk(cmyk)
+JpegPicture::JpegPicture(std::unique_ptr<PhotoSource> photo, int width, int height, bool cmyk,
+                         std::int64_t coefficients)
+    : m_photo(std::move(photo)), m_width(width), m_height(height), m_cmyk(cmyk), m_coefficientBytes(coefficients)
 {
 }
 
@@ -50,51 +53,64 @@ std::unique_ptr<JpegPicture> JpegPicture::FromSource(std::unique_ptr<PhotoSource
     if (!reader.ReadHeader())
         return nullptr;
     return std::unique_ptr<JpegPicture>(
-        new JpegPicture(std::move(photo), reader.Width(), reader.Height(), reader.IsCmyk()));
+        new JpegPicture(std::move(photo), reader.Width(), reader.Height(), reader.IsCmyk(), reader.CoefficientBytes()));
+}
+
+std::int64_t JpegPicture::DecodeBytes(int widest, int tallest) const
+{
+    const tjscalingfactor scale = ScaleCovering(m_width, m_height, widest, tallest);
+    const std::int64_t scaledWidth = (std::int64_t(m_width) * scale.num + scale.denom - 1) / scale.denom;
+    // libjpeg keeps a few rows of each component per row group; ours are one group of rows,
+    // and each target's open rows are summed in 64 bits.
+    const std::int64_t rows = scaledWidth * 4 * (RowGroup + 48);
+    const std::int64_t sums = std::int64_t(widest) * 3 * 8 * 4;
+    return m_coefficientBytes + rows + sums + (std::int64_t(1) << 20);
 }
 
 bool JpegPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)
 {
     m_failureReason.clear();
+    m_stopped = false;
     if (!TargetsFit(targets, m_width, m_height))
         return false;
-    int widest = 0, tallest = 0;
-    for (const PixelTarget& target : targets) {
-        widest = std::max(widest, target.Width);
-        tallest = std::max(tallest, target.Height);
-    }
+    const auto [widest, tallest] = LargestTarget(targets);
     const tjscalingfactor scale = ScaleCovering(m_width, m_height, widest, tallest);
     JpegReader reader(*m_photo);
+    reader.SetStop(m_stop);
     if (!reader.ReadHeader() || reader.Width() != m_width || reader.Height() != m_height ||
         !reader.Start(scale.num, scale.denom))
-        return DrawFailed(reader.EndedEarly());
+        return DrawFailed(reader.EndedEarly(), reader.Stopped());
     m_iccProfile = reader.IccProfile();
-    const int width = reader.OutputWidth();
-    const int height = reader.OutputHeight();
-    const std::size_t rowBytes = std::size_t(width) * (m_cmyk ? 4 : 3);
-    std::vector<unsigned char> pixels(rowBytes * std::size_t(height));
-    if (!reader.ReadRows(pixels.data(), rowBytes))
-        return DrawFailed(reader.EndedEarly());
     std::vector<AreaAverager> averagers;
     for (const PixelTarget& target : targets)
         averagers.emplace_back(m_width, m_height, target, SourceScale{scale.num, scale.denom});
-    AddRowsTo(averagers, pixels.data(), width, height);
+    // The rows stream through one small group, so no whole frame is ever held.
+    const int width = reader.OutputWidth();
+    const std::size_t rowBytes = std::size_t(width) * (m_cmyk ? 4 : 3);
+    std::vector<unsigned char> group(rowBytes * RowGroup);
+    for (int first = 0; first < reader.OutputHeight();) {
+        const int read = StopSet() ? -1 : reader.ReadRows(group.data(), rowBytes, RowGroup);
+        if (read <= 0)
+            return DrawFailed(reader.EndedEarly(), reader.Stopped() || StopSet());
+        AddRowsTo(averagers, group.data(), first, read, width);
+        first += read;
+    }
     for (AreaAverager& averager : averagers)
         averager.Finish();
     return true;
 }
 
-void JpegPicture::AddRowsTo(std::vector<AreaAverager>& averagers, const unsigned char* pixels, int width,
-                            int height) const
+void JpegPicture::AddRowsTo(std::vector<AreaAverager>& averagers, const unsigned char* pixels, int firstRow, int rows,
+                            int width) const
 {
     if (!m_cmyk) {
-        for (int y = 0; y < height; ++y)
+        for (int y = 0; y < rows; ++y)
             for (AreaAverager& averager : averagers)
-                averager.AddRow(y, pixels + std::size_t(y) * std::size_t(width) * 3);
+                averager.AddRow(firstRow + y, pixels + std::size_t(y) * std::size_t(width) * 3);
         return;
     }
     std::vector<unsigned char> row(std::size_t(width) * 3);
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < rows; ++y) {
         const unsigned char* cmyk = pixels + std::size_t(y) * std::size_t(width) * 4;
         for (int x = 0; x < width; ++x, cmyk += 4) {
             unsigned char* bgr = &row[std::size_t(x) * 3];
@@ -103,6 +119,6 @@ void JpegPicture::AddRowsTo(std::vector<AreaAverager>& averagers, const unsigned
             bgr[2] = InkToLight(cmyk[0], cmyk[3]);
         }
         for (AreaAverager& averager : averagers)
-            averager.AddRow(y, row.data());
+            averager.AddRow(firstRow + y, row.data());
     }
 }

@@ -22,13 +22,16 @@ public:
     /// Decodes at a reduced DCT scale and averages down into each target; false (and why) when
     /// the data is cut short or cannot be decoded.
     bool DrawScaledAll(const std::vector<PixelTarget>& targets) override;
+    std::int64_t DecodeBytes(int widest, int tallest) const override;
 
 private:
-    JpegPicture(std::unique_ptr<PhotoSource> photo, int width, int height, bool cmyk);
-    void AddRowsTo(std::vector<AreaAverager>& averagers, const unsigned char* pixels, int width, int height) const;
+    JpegPicture(std::unique_ptr<PhotoSource> photo, int width, int height, bool cmyk, std::int64_t coefficients);
+    void AddRowsTo(std::vector<AreaAverager>& averagers, const unsigned char* pixels, int firstRow, int rows,
+                   int width) const;
 
     std::unique_ptr<PhotoSource> m_photo;
     int m_width;
     int m_height;
     bool m_cmyk;
+    std::int64_t m_coefficientBytes; // what a progressive or multi-scan decode keeps whole
 };

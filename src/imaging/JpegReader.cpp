@@ -32,9 +32,14 @@ namespace {
 void OnJpegMessage(j_common_ptr) {}
 
 // Each scan of a progressive file passes over every coefficient again, so their number bounds
-// the time a small file can take.
+// the time a small file can take. libjpeg calls this between rows and scans: a stop ends it there.
 void OnJpegProgress(j_common_ptr info)
 {
+    auto* progress = reinterpret_cast<JpegReader::Progress*>(info->progress);
+    if (progress->Stop && progress->Stop->load(std::memory_order_relaxed)) {
+        progress->Stopped = true;
+        OnJpegError(info);
+    }
     if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > DecoderLimits::MaxJpegScans)
         OnJpegError(info);
 }
@@ -101,16 +106,18 @@ bool GuardedStart(j_decompress_ptr info, JpegReader::ErrorExit& error)
     return jpeg_start_decompress(info) == TRUE;
 }
 
-bool GuardedReadRows(j_decompress_ptr info, JpegReader::ErrorExit& error, JSAMPROW* rows)
+int GuardedReadRows(j_decompress_ptr info, JpegReader::ErrorExit& error, JSAMPROW* rows, int count)
 {
     if (setjmp(error.Jump))
-        return false;
-    while (info->output_scanline < info->output_height) {
-        const JDIMENSION done = info->output_scanline;
-        if (jpeg_read_scanlines(info, rows + done, info->output_height - done) == 0)
-            return false;
+        return -1;
+    int done = 0;
+    while (done < count) {
+        const JDIMENSION read = jpeg_read_scanlines(info, rows + done, JDIMENSION(count - done));
+        if (read == 0)
+            return -1;
+        done += int(read);
     }
-    return true;
+    return done;
 }
 
 bool GuardedCreate(j_decompress_ptr info, JpegReader::ErrorExit& error)
@@ -131,8 +138,8 @@ JpegReader::JpegReader(const PhotoSource& photo)
         return;
     // libjpeg has no backing store here, so a coefficient buffer beyond this fails the start.
     m_info.mem->max_memory_to_use = DecoderLimits::MemoryBudgetBytes;
-    m_progress.progress_monitor = OnJpegProgress;
-    m_info.progress = &m_progress;
+    m_progress.Manager.progress_monitor = OnJpegProgress;
+    m_info.progress = &m_progress.Manager;
     m_source = std::make_unique<FileSource>();
     m_source->Photo = &photo;
     m_source->At = 0;
@@ -181,10 +188,26 @@ bool JpegReader::EndedEarly() const
     return m_source && m_source->EndedEarly;
 }
 
-bool JpegReader::ReadRows(unsigned char* pixels, std::size_t rowBytes)
+int JpegReader::ReadRows(unsigned char* pixels, std::size_t rowBytes, int maxRows)
 {
-    std::vector<JSAMPROW> rows(m_info.output_height);
+    const int count = std::min<int>(maxRows, int(m_info.output_height - m_info.output_scanline));
+    std::vector<JSAMPROW> rows(std::size_t(std::max(count, 0)));
     for (std::size_t y = 0; y < rows.size(); ++y)
         rows[y] = pixels + y * rowBytes;
-    return GuardedReadRows(&m_info, m_error, rows.data());
+    return count <= 0 ? 0 : GuardedReadRows(&m_info, m_error, rows.data(), count);
+}
+
+std::int64_t JpegReader::CoefficientBytes() const
+{
+    if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&m_info)))
+        return 0;
+    std::int64_t bytes = 0;
+    for (int c = 0; c < m_info.num_components; ++c) {
+        const jpeg_component_info& component = m_info.comp_info[c];
+        // Padded to whole MCUs, as libjpeg allocates them.
+        const std::int64_t wide = (component.width_in_blocks + component.h_samp_factor) / component.h_samp_factor;
+        const std::int64_t tall = (component.height_in_blocks + component.v_samp_factor) / component.v_samp_factor;
+        bytes += wide * component.h_samp_factor * tall * component.v_samp_factor * std::int64_t(sizeof(JBLOCK));
+    }
+    return bytes;
 }

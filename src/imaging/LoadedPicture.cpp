@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 std::unique_ptr<LoadedPicture> LoadedPicture::OpenFile(const QString& path)
 {
     // Opened by fso: raw names, and never a fifo that would block the read.
@@ -39,7 +41,17 @@ std::unique_ptr<LoadedPicture> LoadedPicture::OpenDescriptor(int fd)
 bool LoadedPicture::TargetsFit(const std::vector<PixelTarget>& targets, int width, int height)
 {
     for (const PixelTarget& target : targets)
-        if (target.Width > width || target.Height > height || target.Width < 1 || target.Height < 1)
+        if (target.StoredWidth() > width || target.StoredHeight() > height || target.Width < 1 || target.Height < 1)
             return false;
     return !targets.empty();
+}
+
+std::pair<int, int> LoadedPicture::LargestTarget(const std::vector<PixelTarget>& targets)
+{
+    int widest = 0, tallest = 0;
+    for (const PixelTarget& target : targets) {
+        widest = std::max(widest, target.StoredWidth());
+        tallest = std::max(tallest, target.StoredHeight());
+    }
+    return {widest, tallest};
 }

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -22,6 +24,13 @@ public:
     /// at the scale the largest target needs; false when it cannot.
     virtual bool DrawScaledAll(const std::vector<PixelTarget>& targets) = 0;
     bool DrawScaled(const PixelTarget& target) override { return DrawScaledAll({target}); }
+    /// The bytes a draw holds at most besides its targets, the largest of which (before its
+    /// turn) is widest x tallest: the decoder's own memory and the rows on their way.
+    virtual std::int64_t DecodeBytes(int widest, int tallest) const = 0;
+    /// A set flag ends a draw between rows (and scans) with Stopped(); null never stops.
+    void SetStop(const std::atomic<bool>* stop) { m_stop = stop; }
+    /// True when the last draw ended because the stop flag was set.
+    bool Stopped() const { return m_stopped; }
     /// The ICC colour profile embedded in the file, as the last draw read it; empty for none.
     const QByteArray& IccProfile() const { return m_iccProfile; }
     /// Why the last draw failed ("the file ends early"); "" after success or when there is
@@ -31,15 +40,24 @@ public:
 protected:
     /// Records why the draw failed ("the file ends early" when the file ended before the
     /// picture was complete: a photo still being copied); false, for the draw to return.
-    bool DrawFailed(bool fileEndedEarly)
+    bool DrawFailed(bool fileEndedEarly, bool stopped = false)
     {
-        m_failureReason = fileEndedEarly ? QStringLiteral("the file ends early") : QString();
+        m_failureReason = stopped          ? QStringLiteral("stopped")
+                          : fileEndedEarly ? QStringLiteral("the file ends early")
+                                           : QString();
+        m_stopped = stopped;
         return false;
     }
+    /// True when the stop flag is set.
+    bool StopSet() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
 
     /// True when there is a target and each is at least 1 x 1 and no larger than width x height.
     static bool TargetsFit(const std::vector<PixelTarget>& targets, int width, int height);
+    /// The largest stored width and height of the targets.
+    static std::pair<int, int> LargestTarget(const std::vector<PixelTarget>& targets);
 
     QByteArray m_iccProfile;
     QString m_failureReason;
+    const std::atomic<bool>* m_stop = nullptr;
+    bool m_stopped = false;
 };

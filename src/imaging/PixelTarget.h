@@ -10,6 +10,14 @@ struct PixelTarget {
     int Width = 0;
     int Height = 0;
     int BytesPerScanLine = 0;
+    /// The EXIF orientation (1 to 8) that stands the picture upright as it is written here:
+    /// the picture drawn is StoredWidth x StoredHeight, turned into Width x Height; 1 as it is.
+    std::int16_t Turn = 1;
+
+    /// True when the turn swaps width and height (orientations 5 to 8).
+    bool SwapsSides() const { return Turn >= 5 && Turn <= 8; }
+    int StoredWidth() const { return SwapsSides() ? Height : Width; }
+    int StoredHeight() const { return SwapsSides() ? Width : Height; }
 
     /// The first byte of row r counted from the top (0-based).
     std::uint8_t* RowFromTop(int r) const { return Bits + std::ptrdiff_t(Height - 1 - r) * BytesPerScanLine; }

@@ -11,6 +11,7 @@
 
 #include <png.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -141,14 +142,14 @@ void CompositeOverBlack(const png_byte* bgra, std::uint8_t* bgr, int count)
 
 // libpng copies a whole picture row's bytes whatever the pass, so row is that long.
 bool ReadPass(PngReader& reader, const PassGeometry& pass, std::vector<png_byte>& row,
-              std::vector<AreaAverager>& averagers)
+              std::vector<AreaAverager>& averagers, const std::function<bool()>& stopSet)
 {
     if (pass.Columns == 0 || pass.Rows == 0) // libpng skips empty passes too
         return true;
     const bool transparent = reader.Channels() == 4;
     std::vector<std::uint8_t> composited(transparent ? std::size_t(pass.Columns) * 3 : 0);
     for (int r = 0; r < pass.Rows; ++r) {
-        if (!reader.ReadRow(row.data()))
+        if ((r % 16 == 0 && stopSet()) || !reader.ReadRow(row.data()))
             return false;
         if (transparent)
             CompositeOverBlack(row.data(), composited.data(), pass.Columns);
@@ -176,9 +177,19 @@ std::unique_ptr<PngPicture> PngPicture::FromSource(std::unique_ptr<PhotoSource> 
         new PngPicture(std::move(photo), reader.Width(), reader.Height(), reader.Interlaced()));
 }
 
+std::int64_t PngPicture::DecodeBytes(int widest, int tallest) const
+{
+    // libpng holds two raw rows (16-bit RGBA at most) and zlib's window; an interlaced picture
+    // keeps every target row open until its last pass, each summed in 64 bits.
+    const std::int64_t rows = std::int64_t(m_width) * (2 * 8 + 4 + 3);
+    const std::int64_t open = m_interlaced ? tallest : 4;
+    return rows + std::int64_t(widest) * 3 * 8 * open + (std::int64_t(1) << 20);
+}
+
 bool PngPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)
 {
     m_failureReason.clear();
+    m_stopped = false;
     if (!TargetsFit(targets, m_width, m_height))
         return false;
     PngReader reader(*m_photo);
@@ -190,8 +201,9 @@ bool PngPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)
         averagers.emplace_back(m_width, m_height, target);
     std::vector<png_byte> row(std::size_t(m_width) * std::size_t(reader.Channels()));
     for (int pass = 0; pass < (m_interlaced ? 7 : 1); ++pass)
-        if (!ReadPass(reader, Pass(m_width, m_height, m_interlaced, pass), row, averagers))
-            return DrawFailed(reader.EndedEarly());
+        if (!ReadPass(reader, Pass(m_width, m_height, m_interlaced, pass), row, averagers,
+                      [this] { return StopSet(); }))
+            return DrawFailed(reader.EndedEarly(), StopSet());
     for (AreaAverager& averager : averagers)
         averager.Finish();
     return true;

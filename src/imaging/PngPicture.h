@@ -19,6 +19,7 @@ public:
     /// Decodes from the start of the file into the targets; false (and why) on damaged or
     /// missing data.
     bool DrawScaledAll(const std::vector<PixelTarget>& targets) override;
+    std::int64_t DecodeBytes(int widest, int tallest) const override;
 
 private:
     PngPicture(std::unique_ptr<PhotoSource> photo, int width, int height, bool interlaced);

@@ -1,11 +1,10 @@
-// Renditions: one decode drawn into several surfaces, and the eight EXIF orientations as
-// pixel moves.
+// Renditions: one decode drawn into several surfaces, each turned upright as it is written.
 
 #include "imaging/Renditions.h"
 
 #include "imaging/RaisedError.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace Renditions {
 
@@ -20,62 +19,53 @@ std::unique_ptr<cDIBSection> NewSurface(int width, int height)
     }
 }
 
-struct Point {
-    int X, Y;
-};
-
-// Where upright pixel (x, y) lies in the stored picture of width x height.
-Point StoredPixel(std::int16_t orientation, int x, int y, int width, int height)
+// The stored picture's size in the box, and the surface's once turned.
+Img::Size StoredSize(const LoadedPicture& picture, const Wanted& wanted)
 {
-    switch (orientation) {
-    case 2: return {width - 1 - x, y};
-    case 3: return {width - 1 - x, height - 1 - y};
-    case 4: return {x, height - 1 - y};
-    case 5: return {y, x};
-    case 6: return {y, height - 1 - x};
-    case 7: return {width - 1 - y, height - 1 - x};
-    case 8: return {width - 1 - y, x};
-    default: return {x, y};
-    }
+    return Img::FitInBox(picture.Width(), picture.Height(), wanted.Box.Width, wanted.Box.Height);
+}
+
+std::int16_t TurnOf(const Wanted& wanted)
+{
+    return wanted.Turn >= 1 && wanted.Turn <= 8 ? wanted.Turn : std::int16_t(1);
 }
 } // namespace
 
-std::vector<std::unique_ptr<cDIBSection>> Draw(LoadedPicture& picture, const std::vector<Img::Size>& boxes)
+std::vector<std::unique_ptr<cDIBSection>> Draw(LoadedPicture& picture, const std::vector<Wanted>& wanted)
 {
     std::vector<std::unique_ptr<cDIBSection>> surfaces;
     std::vector<PixelTarget> targets;
-    for (const Img::Size& box : boxes) {
-        const Img::Size size = Img::FitInBox(picture.Width(), picture.Height(), box.Width, box.Height);
-        surfaces.push_back(NewSurface(size.Width, size.Height));
+    for (const Wanted& one : wanted) {
+        const Img::Size size = StoredSize(picture, one);
+        const std::int16_t turn = TurnOf(one);
+        surfaces.push_back(SwapsSides(turn) ? NewSurface(size.Height, size.Width)
+                                            : NewSurface(size.Width, size.Height));
         if (!surfaces.back())
             return {};
         targets.push_back(*surfaces.back()->DibDC());
+        targets.back().Turn = turn;
     }
     if (!picture.DrawScaledAll(targets))
         return {};
     return surfaces;
 }
 
+std::int64_t DrawBytes(const LoadedPicture& picture, const std::vector<Wanted>& wanted)
+{
+    std::int64_t surfaces = 0;
+    int widest = 0, tallest = 0;
+    for (const Wanted& one : wanted) {
+        const Img::Size size = StoredSize(picture, one);
+        surfaces += (std::int64_t(size.Width) * 3 + 3) / 4 * 4 * size.Height;
+        widest = std::max(widest, size.Width);
+        tallest = std::max(tallest, size.Height);
+    }
+    return surfaces + picture.DecodeBytes(widest, tallest);
+}
+
 bool SwapsSides(std::int16_t orientation)
 {
     return orientation >= 5 && orientation <= 8;
-}
-
-std::unique_ptr<cDIBSection> TurnedUpright(const cDIBSection& stored, std::int16_t orientation)
-{
-    const int width = stored.Width(), height = stored.Height();
-    auto upright = SwapsSides(orientation) ? NewSurface(height, width) : NewSurface(width, height);
-    if (!upright)
-        return nullptr;
-    const PixelTarget from = *stored.DibDC(), to = *upright->DibDC();
-    for (int y = 0; y < to.Height; ++y) {
-        std::uint8_t* row = to.RowFromTop(y);
-        for (int x = 0; x < to.Width; ++x) {
-            const Point p = StoredPixel(orientation, x, y, width, height);
-            std::memcpy(row + 3 * x, from.RowFromTop(p.Y) + 3 * p.X, 3);
-        }
-    }
-    return upright;
 }
 
 } // namespace Renditions

@@ -1,7 +1,7 @@
 #pragma once
 // The pictures the site makes of one photo (its thumbnail, the thumbnail at twice the box, a
-// lighter copy for the web), each fitted to its own box from one decode of the photo, and the
-// turn that stands a picture upright from its EXIF orientation.
+// lighter copy for the web), each fitted to its own box from one decode of the photo, and
+// turned upright from its EXIF orientation where it is wanted so.
 
 #include "imaging/Img.h"
 #include "imaging/LoadedPicture.h"
@@ -13,16 +13,22 @@
 
 namespace Renditions {
 
+/// One picture wanted of the photo: the box the stored picture fits, and the EXIF orientation
+/// (1 to 8) that stands it upright as it is drawn; 1 (or any other value) keeps it as stored.
+struct Wanted {
+    Img::Size Box;
+    std::int16_t Turn = 1;
+};
+
 /// Decodes the picture once, at the scale the largest box needs, and averages one surface per
-/// box from that decode, each fitting its box without enlarging; empty when the picture
-/// cannot be decoded.
-std::vector<std::unique_ptr<cDIBSection>> Draw(LoadedPicture& picture, const std::vector<Img::Size>& boxes);
+/// wanted picture from that decode, each fitting its box without enlarging; empty when the
+/// picture cannot be decoded (or the picture's stop flag ended the decode).
+std::vector<std::unique_ptr<cDIBSection>> Draw(LoadedPicture& picture, const std::vector<Wanted>& wanted);
+
+/// The bytes a Draw of these holds at most: its surfaces and the decoder's own memory.
+std::int64_t DrawBytes(const LoadedPicture& picture, const std::vector<Wanted>& wanted);
 
 /// True for EXIF orientations 5 to 8, whose upright picture swaps width and height.
 bool SwapsSides(std::int16_t orientation);
-
-/// The surface's pixels turned and mirrored as EXIF orientation 1..8 says, so the picture
-/// stands upright without the tag; orientation 1 (or any other value) copies it unchanged.
-std::unique_ptr<cDIBSection> TurnedUpright(const cDIBSection& stored, std::int16_t orientation);
 
 } // namespace Renditions

@@ -1,5 +1,6 @@
-// OrientationsStep: each photo opened once through the site's files, its orientation read from
-// that descriptor, and the script replaced only when its bytes change.
+// OrientationsStep: each photo's orientation from its thumbnail's record when the record's
+// identity is the photo's, otherwise from the photo opened once; the script replaced only when
+// its bytes change.
 
 #include "site/OrientationsStep.h"
 
@@ -12,6 +13,15 @@ namespace OrientationsStep {
 
 namespace {
 const QString ScriptName = QStringLiteral("orientations.js");
+
+// The orientation the record gives the photo as it is now; nullopt when it is not its record.
+std::optional<std::int16_t> RecordedOrientation(const std::optional<OutputRecord::Record>& record, const QString& photo,
+                                                const OutputRecord::PhotoIdentity& identity)
+{
+    if (record && record->Photo == photo && record->Identity == identity && identity != OutputRecord::PhotoIdentity())
+        return std::int16_t(record->Orientation);
+    return std::nullopt;
+}
 
 std::int16_t ReadOrientation(const SiteFiles& files, const QString& photo)
 {
@@ -49,10 +59,15 @@ void Run(StepContext& context)
     if (!ScanStep::EnsureScanned(context))
         return;
     const QStringList photos = context.Held.Photos;
+    HeldList& held = context.Held;
+    // Right after the thumbnail step its records are known; otherwise each is read here.
+    const bool recordsKnown = held.ThumbRecordsFresh && held.ThumbRecords.size() == photos.size();
+    held.ThumbRecordsFresh = false;
+    if (!recordsKnown)
+        ScanStep::RefreshIdentities(context);
     modExif::InitGdiPlus(); // here, before the workers read
     QList<SiteRules::OrientedPhoto> oriented;
     int rotated = 0;
-    auto work = [&](qsizetype i) { return ReadOrientation(context.Files, photos[i]); };
     auto commit = [&](qsizetype i, std::int16_t value) {
         oriented.append({photos[i], SiteRules::OrientationFromExif(value)});
         rotated += SiteRules::NeedsRotation(oriented.last().Value) ? 1 : 0;
@@ -63,7 +78,36 @@ void Run(StepContext& context)
             context.View.Yield();
         }
     };
-    const qsizetype done = OrderedPool(context.Options.Workers).Run(photos.size(), work, commit, context.StopRequested);
+    // The photos whose record answers need no worker: only the others go to the pool, and
+    // each is committed in list order among the recorded ones.
+    QList<std::optional<std::int16_t>> recorded(photos.size());
+    QList<qsizetype> unread;
+    for (qsizetype i = 0; i < photos.size(); ++i)
+        if (!(recorded[i] = recordsKnown ? RecordedOrientation(held.ThumbRecords[i], photos[i], held.Identities[i])
+                                         : std::nullopt))
+            unread.append(i);
+    qsizetype next = 0; // the first photo not yet committed
+    auto commitRecordedUpTo = [&](qsizetype end) {
+        for (; next < end && !context.StopRequested; ++next)
+            commit(next, *recorded[next]);
+    };
+    auto work = [&](qsizetype k) {
+        const qsizetype i = unread[k];
+        const auto record =
+            recordsKnown ? std::nullopt : context.Files.ReadOutput(SiteFiles::Area::Thumbs, held.ThumbNames[i]).Record;
+        const auto fromRecord = RecordedOrientation(record, photos[i], held.Identities[i]);
+        return fromRecord ? *fromRecord : ReadOrientation(context.Files, photos[i]);
+    };
+    auto commitRead = [&](qsizetype k, std::int16_t value) {
+        commitRecordedUpTo(unread[k]);
+        if (next == unread[k]) {
+            commit(next, value);
+            ++next;
+        }
+    };
+    OrderedPool(context.Options.Workers).Run(unread.size(), work, commitRead, context.StopRequested);
+    commitRecordedUpTo(photos.size());
+    const qsizetype done = next;
     if (done < photos.size()) { // a stopped run writes nothing
         context.ClearProgress();
         context.LogStopped(done, photos.size());

@@ -4,12 +4,14 @@
 // opened once, each carrying the record of the photo it was made from.
 // Safe on any thread: each call holds its own picture and surfaces.
 
+#include "site/MemoryBudget.h"
 #include "site/OutputRecord.h"
 #include "site/SiteFiles.h"
 
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 namespace PhotoOutputs {
@@ -35,14 +37,24 @@ struct Request {
 /// How one photo went: why it could not be read ("" when it was), and why each wanted file
 /// was not written, in the order of Request::Files ("" when it was).
 struct Outcome {
+    bool Stopped = false; ///< the stop came first: nothing was written, nothing is to be told
     bool Loaded = false;
     QString LoadFailure;
+    OutputRecord::PhotoIdentity Identity; ///< the photo as it was read
+    std::int16_t Orientation = 1;         ///< its EXIF orientation, as the records say
     std::vector<QString> WriteFailures;
     /// True when the photo was read and every wanted file written.
     bool AllMade() const;
 };
 
-/// Opens and decodes the photo once and writes every wanted file through files.
-Outcome Write(const SiteFiles& files, const Request& request);
+/// What a photo loop shares with each of its jobs; either may be null.
+struct Shared {
+    MemoryBudget* Budget = nullptr;          ///< reserved from before the decode, given back after
+    const std::atomic<bool>* Stop = nullptr; ///< ends the job between rows of the decode
+};
+
+/// Opens and decodes the photo once and writes every wanted file through files. Any failure,
+/// an exception included, is the outcome's.
+Outcome Write(const SiteFiles& files, const Request& request, const Shared& shared = {});
 
 } // namespace PhotoOutputs

@@ -127,12 +127,26 @@ bool EnsureScanned(StepContext& context)
     return Run(context);
 }
 
+void RefreshIdentities(StepContext& context)
+{
+    HeldList& held = context.Held;
+    if (!held.IdentitiesFresh)
+        for (qsizetype i = 0; i < held.Photos.size(); ++i)
+            if (!context.Files.StatPhoto(held.Photos[i], &held.Identities[i]))
+                held.Identities[i] = {};
+    held.IdentitiesFresh = false; // the next step reads them again
+}
+
 int ShowList(StepContext& context)
 {
     context.View.ClearList();
+    // One listing of thumbs/ tells every photo's regular file, with no stat of each.
+    QStringList listed;
+    (void)context.Files.ListOutputs(SiteFiles::Area::Thumbs, &listed);
+    const QSet<QString> thumbs(listed.cbegin(), listed.cend());
     int missing = 0;
     for (qsizetype i = 0; i < context.Held.Photos.size(); ++i) {
-        const bool hasThumb = context.Files.HasRegularFile(SiteFiles::Area::Thumbs, context.Held.ThumbNames[i]);
+        const bool hasThumb = thumbs.contains(context.Held.ThumbNames[i]);
         missing += hasThumb ? 0 : 1;
         const QString line = LogSafe(context.Held.Photos[i]);
         context.View.AddListLine(hasThumb ? line : line + QStringLiteral("   [NO THUMB]"));

@@ -197,9 +197,14 @@ SiteFiles::Output SiteFiles::ReadOutput(Area area, const QString& name) const
     const int fd = OpenRegular(area, fso::EncodePath(name), &info, &status);
     if (fd < 0)
         return {status.Error() == ENOENT ? Output::Missing : Output::NotRegular, std::nullopt};
+    // A small file is read whole in one call; a larger one's last two bytes are read apart.
     QByteArray head, tail;
-    const bool read = m_disk.ReadAt(fd, 0, RecordHeadBytes, &head) &&
-                      m_disk.ReadAt(fd, std::max<qint64>(0, info.st_size - 2), 2, &tail);
+    const qint64 headBytes = std::min<qint64>(RecordHeadBytes, info.st_size);
+    bool read = bool(m_disk.ReadAt(fd, 0, headBytes, &head));
+    if (read && info.st_size > headBytes)
+        read = bool(m_disk.ReadAt(fd, info.st_size - 2, 2, &tail));
+    else
+        tail = head.right(2);
     CloseFile(fd);
     if (!read || !IsWholeJpeg(head, tail))
         return {Output::Torn, std::nullopt};

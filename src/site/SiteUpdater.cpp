@@ -22,6 +22,10 @@ SiteUpdater::SiteUpdater(SiteView& view, QString templateFolder, Disk& disk)
     : m_context(view, std::move(templateFolder), disk)
 {
     m_context.Options.Workers = std::max(1, QThread::idealThreadCount());
+    bool given = false;
+    const qint64 mib = qEnvironmentVariable("QUILLFEN_MEMORY_MIB").toLongLong(&given);
+    SetMemoryBudget(given && mib >= 1 ? mib : MemoryBudget::DefaultMiB);
+    MemoryBudget::ReturnFreedBlocks();
     Img::JpegQuality = PhotoOutputs::ThumbQuality;
 }
 
@@ -41,6 +45,12 @@ void SiteUpdater::SetWebSides(QList<int> sides)
     sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
     sides.removeIf([](int side) { return side <= 0; });
     m_context.Options.WebSides = sides;
+}
+
+void SiteUpdater::SetMemoryBudget(qint64 mib)
+{
+    // Held below a million MiB, so the bytes never overflow.
+    m_context.Options.MemoryBytes = std::clamp<qint64>(mib, 1, 1'000'000) << 20;
 }
 
 void SiteUpdater::ClearStop()

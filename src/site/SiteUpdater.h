@@ -27,6 +27,10 @@ public:
     /// the machine's cores unless set.
     void SetWorkerCount(int workers);
     int WorkerCount() const { return m_context.Options.Workers; }
+    /// The memory, in MiB, that the thumbnail step's workers share (at least 1); unless set,
+    /// QUILLFEN_MEMORY_MIB when that is a whole number from 1, else MemoryBudget::DefaultMiB.
+    void SetMemoryBudget(qint64 mib);
+    qint64 MemoryBudgetMiB() const { return m_context.Options.MemoryBytes >> 20; }
 
     /// Asks the running step to stop after the photos in flight; safe from any thread.
     void RequestStop() { m_context.StopRequested = true; }

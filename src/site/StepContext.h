@@ -3,6 +3,7 @@
 // last scan found (the held list), the options, the stop request, and the one place where a
 // failure is logged and counted.
 
+#include "site/MemoryBudget.h"
 #include "site/OutputRecord.h"
 #include "site/SiteFiles.h"
 #include "site/SiteView.h"
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 
 /// How the steps are asked to work; all off by default.
 struct SiteOptions {
@@ -21,6 +23,7 @@ struct SiteOptions {
     bool SharpThumbs = false;  ///< also write thumbnails at twice the box
     QList<int> WebSides;       ///< also write web copies fitting each side, ascending; none when empty
     int Workers = 1;           ///< threads for the photo loops
+    qint64 MemoryBytes = MemoryBudget::DefaultMiB << 20; ///< shared by the thumbnail step's workers
 };
 
 /// The photos of the last successful scan, in list order, and what belongs to each.
@@ -31,6 +34,10 @@ struct HeldList {
     QStringList ThumbNames;                        ///< each photo's thumbnail file name
     QHash<QString, QString> KeptThumbs;            ///< thumbs.js as last read or written
     bool IdentitiesFresh = false;                  ///< Identities were read by the scan of this step
+    /// Each photo's thumbnail record as the thumbnail step just found or wrote it, while
+    /// ThumbRecordsFresh: the orientation step right after it reads no photo whose record matches.
+    QList<std::optional<OutputRecord::Record>> ThumbRecords;
+    bool ThumbRecordsFresh = false;
     void Clear() { *this = HeldList(); }
 };
 

@@ -17,6 +17,7 @@ namespace ThumbnailStep {
 namespace {
 struct Counts {
     int Made = 0, Failed = 0;           // photos, as the caption counts them
+    qsizetype Abandoned = 0;            // photos a stop ended before anything was written
     int Thumbs = 0, Sharp = 0, Web = 0; // files written
 };
 
@@ -55,10 +56,16 @@ bool PlainNameUnsure(const StepContext& context, qsizetype i, const QList<bool>&
            held.KeptThumbs.value(held.Photos[i]) != held.ThumbNames[i];
 }
 
-bool Needs(const StepContext& context, const PhotoOutputs::Wanted& wanted, qsizetype i, bool designed)
+bool Needs(const StepContext& context, const SiteFiles::Output& file, const PhotoOutputs::Wanted& wanted, qsizetype i,
+           bool designed)
 {
     const Expected expected{context.Held.Photos[i], context.Held.Identities[i], wanted.Kind, wanted.Box, designed};
-    return MustMake(context.Files.ReadOutput(wanted.Area, wanted.Name), expected, context.Options);
+    return MustMake(file, expected, context.Options);
+}
+
+bool Needs(const StepContext& context, const PhotoOutputs::Wanted& wanted, qsizetype i, bool designed)
+{
+    return Needs(context, context.Files.ReadOutput(wanted.Area, wanted.Name), wanted, i, designed);
 }
 
 QString MakingLine(const StepContext& context, const Job& job)
@@ -88,6 +95,10 @@ QString WriteAction(Role kind)
 // Logs, counts and shows one tried photo, in list order.
 void Commit(StepContext& context, const Job& job, const PhotoOutputs::Outcome& outcome, Counts& counts)
 {
+    if (outcome.Stopped) { // as if never started: the stop line tells how many were done
+        ++counts.Abandoned;
+        return;
+    }
     const QString& photo = context.Held.Photos[job.Index];
     context.View.AppendLog(MakingLine(context, job));
     if (!outcome.Loaded)
@@ -99,6 +110,13 @@ void Commit(StepContext& context, const Job& job, const PhotoOutputs::Outcome& o
         else
             ++(kind == Role::Thumb ? counts.Thumbs : kind == Role::Sharp ? counts.Sharp : counts.Web);
     }
+    if (job.Thumb && outcome.Loaded && outcome.WriteFailures.front().isEmpty())
+        context.Held.ThumbRecords[job.Index] = OutputRecord::Record{photo,
+                                                                    outcome.Identity,
+                                                                    outcome.Orientation,
+                                                                    Role::Thumb,
+                                                                    job.Request.Files.front().Box.width(),
+                                                                    job.Request.Files.front().Box.height()};
     ++(outcome.AllMade() ? counts.Made : counts.Failed);
     if (!outcome.AllMade())
         context.View.SetPhotoFailed(job.Index);
@@ -138,17 +156,6 @@ bool OpenArea(StepContext& context, SiteFiles::Area area)
     return bool(opened);
 }
 
-// The photos may have changed since a scan of an earlier step: their identities are read again.
-void RefreshIdentities(StepContext& context)
-{
-    HeldList& held = context.Held;
-    if (!held.IdentitiesFresh)
-        for (qsizetype i = 0; i < held.Photos.size(); ++i)
-            if (!context.Files.StatPhoto(held.Photos[i], &held.Identities[i]))
-                held.Identities[i] = {};
-    held.IdentitiesFresh = false; // the next step reads them again
-}
-
 PhotoOutputs::Wanted WantedFile(Role kind, const QString& name, QSize box)
 {
     switch (kind) {
@@ -179,7 +186,7 @@ std::optional<QSize> ReadThumbBox(StepContext& context)
     return std::nullopt;
 }
 
-QList<Job> Plan(const StepContext& context, QSize box)
+QList<Job> Plan(const StepContext& context, QSize box, QList<std::optional<OutputRecord::Record>>* thumbRecords)
 {
     const HeldList& held = context.Held;
     const SiteFiles& files = context.Files;
@@ -190,7 +197,10 @@ QList<Job> Plan(const StepContext& context, QSize box)
         Job job{i, false, false, false, {held.Photos[i], {}}};
         const auto thumb = WantedFile(Role::Thumb, held.ThumbNames[i], box);
         const auto sharp = WantedFile(Role::Sharp, held.ThumbNames[i], box);
-        job.Thumb = Needs(context, thumb, i, !PlainNameUnsure(context, i, shares));
+        const SiteFiles::Output thumbFile = files.ReadOutput(thumb.Area, thumb.Name);
+        job.Thumb = Needs(context, thumbFile, thumb, i, !PlainNameUnsure(context, i, shares));
+        if (thumbRecords)
+            thumbRecords->append(thumbFile.Record);
         // A thumbnail made now takes its 2x along, from the same decode.
         job.Sharp = files.AreaOpen(SiteFiles::Area::Sharp) && (job.Thumb || Needs(context, sharp, i, true));
         for (const auto& [wanted, file] : {std::pair{job.Thumb, thumb}, {job.Sharp, sharp}})
@@ -210,6 +220,7 @@ QList<Job> Plan(const StepContext& context, QSize box)
 
 void Run(StepContext& context)
 {
+    context.Held.ThumbRecordsFresh = false;
     if (!ScanStep::EnsureScanned(context))
         return;
     const std::optional<QSize> box = ReadThumbBox(context);
@@ -219,21 +230,27 @@ void Run(StepContext& context)
         OpenArea(context, SiteFiles::Area::Sharp);
     if (!context.Options.WebSides.isEmpty())
         OpenArea(context, SiteFiles::Area::Web);
-    RefreshIdentities(context);
-    const QList<Job> jobs = Plan(context, *box); // before thumbs.js records who has which name
+    ScanStep::RefreshIdentities(context);
+    context.Held.ThumbRecords.clear();
+    // Before thumbs.js records who has which name.
+    const QList<Job> jobs = Plan(context, *box, &context.Held.ThumbRecords);
     SiteScripts::UpdateThumbsScript(context);
     modExif::InitGdiPlus(); // here, before the workers decode
     // Workers make the files; this thread logs, counts and shows them in list order.
-    auto work = [&](qsizetype i) { return PhotoOutputs::Write(context.Files, jobs[i].Request); };
+    MemoryBudget budget(context.Options.MemoryBytes);
+    const PhotoOutputs::Shared shared{&budget, &context.StopRequested};
+    auto work = [&](qsizetype i) { return PhotoOutputs::Write(context.Files, jobs[i].Request, shared); };
     Counts counts;
     auto commit = [&](qsizetype i, const PhotoOutputs::Outcome& outcome) { Commit(context, jobs[i], outcome, counts); };
-    const qsizetype done = OrderedPool(context.Options.Workers).Run(jobs.size(), work, commit, context.StopRequested);
+    const qsizetype done =
+        OrderedPool(context.Options.Workers).Run(jobs.size(), work, commit, context.StopRequested) - counts.Abandoned;
     context.ClearProgress();
     // Each file's data went to disk before it took its name; the names go now, all at once.
     if (counts.Thumbs + counts.Sharp + counts.Web > 0)
         if (const Status synced = context.Files.SyncAll(); !synced)
             context.LogFailure(QString(), QStringLiteral("flush"), context.PathOf(QStringLiteral("thumbs")),
                                synced.Text());
+    context.Held.ThumbRecordsFresh = done == jobs.size();
     SiteScripts::UpdateExtrasScript(context);
     ScanStep::ShowList(context);
     if (!context.LogStopped(done, jobs.size()))

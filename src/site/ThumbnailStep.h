@@ -24,8 +24,9 @@ struct Job {
 void Run(StepContext& context);
 
 /// The one place that decides which photos of the held list get which files for the box;
-/// the areas must be open.
-QList<Job> Plan(const StepContext& context, QSize box);
+/// the areas must be open. thumbRecords, when given, gets each photo's thumbnail record as found.
+QList<Job> Plan(const StepContext& context, QSize box,
+                QList<std::optional<OutputRecord::Record>>* thumbRecords = nullptr);
 
 /// The box of Thumb W x H; nullopt, logged and counted, when a side is not 1 to 10,000.
 std::optional<QSize> ReadThumbBox(StepContext& context);

@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+
 #include <QTest>
+#include <atomic>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -390,6 +392,33 @@ private slots:
         QCOMPARE(picture->DrawScaled(*surface.DibDC()), drawn);
         QCOMPARE(picture->FailureReason(), reason);
         QCOMPARE(LoadAndFit(bytes, 200), drawn); // the thumbnail step's road fails alike
+    }
+
+    // A set stop ends a draw before its first rows (the progressive one inside libjpeg's scan
+    // loop), says so, and leaves the picture to draw whole once the flag is down again.
+    void aStopEndsTheDraw_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("baseline") << Fixtures::Jpeg(256, 256, Gradient, TJSAMP_420);
+        QTest::newRow("progressive") << Fixtures::Jpeg(256, 256, Gradient, TJSAMP_420, TJFLAG_PROGRESSIVE);
+        QTest::newRow("png") << Fixtures::Png(64, 64, Gradient, {PNG_COLOR_TYPE_RGB, 8, false, {}});
+        QTest::newRow("interlaced png") << Fixtures::Png(64, 64, Gradient, {PNG_COLOR_TYPE_RGB, 8, true, {}});
+    }
+    void aStopEndsTheDraw()
+    {
+        QFETCH(QByteArray, bytes);
+        const auto picture = LoadedPicture::OpenFile(Write(QStringLiteral("photo"), bytes));
+        QVERIFY(picture);
+        cDIBSection surface;
+        QVERIFY(surface.Create(picture->Width() / 2, picture->Height() / 2));
+        std::atomic<bool> stop = true;
+        picture->SetStop(&stop);
+        QVERIFY(!picture->DrawScaled(*surface.DibDC()));
+        QVERIFY(picture->Stopped());
+        QCOMPARE(picture->FailureReason(), QStringLiteral("stopped"));
+        stop = false;
+        QVERIFY(picture->DrawScaled(*surface.DibDC()));
+        QVERIFY(!picture->Stopped());
     }
 
     // Segments skipped before the frame count against the bytes a header may take; past that

@@ -82,11 +82,12 @@ void Populate(const Site& site, const Entries& entries)
     }
 }
 
-Outcome RunAllWith(const Entries& entries, int workers)
+Outcome RunAllWith(const Entries& entries, int workers, qint64 memoryMiB = MemoryBudget::DefaultMiB)
 {
     Site site;
     Populate(site, entries);
     site.updater.SetWorkerCount(workers);
+    site.updater.SetMemoryBudget(memoryMiB);
     site.updater.RunAll();
     // Each run has its own folder; the log names it alike.
     const QStringList log = site.view.log.replaceInStrings(site.root.path(), "<root>");
@@ -136,13 +137,15 @@ private slots:
         for (const QString page : {"index.html", "slideshow.html"})
             entries.append({page, Page});
         const Outcome one = RunAllWith(entries, 1);
-        const Outcome eight = RunAllWith(entries, 8);
-        QCOMPARE(eight.Log, one.Log);
-        QCOMPARE(eight.List, one.List);
-        QCOMPARE(eight.Calls, one.Calls);
-        QCOMPARE(eight.Files.keys(), one.Files.keys());
-        QVERIFY(eight.Files == one.Files);
-        QCOMPARE(eight.Failures, one.Failures);
+        // Eight workers, and eight whose budget lets each photo run only alone.
+        for (const Outcome& eight : {RunAllWith(entries, 8), RunAllWith(entries, 8, 1)}) {
+            QCOMPARE(eight.Log, one.Log);
+            QCOMPARE(eight.List, one.List);
+            QCOMPARE(eight.Calls, one.Calls);
+            QCOMPARE(eight.Files.keys(), one.Files.keys());
+            QVERIFY(eight.Files == one.Files);
+            QCOMPARE(eight.Failures, one.Failures);
+        }
         QCOMPARE(one.Log.last(), QString("----- Run All complete -----"));
     }
 
@@ -161,11 +164,12 @@ private slots:
         QVERIFY2(made.size() >= 4 && made.size() <= 4 + 2 * 2, qPrintable(view.log.join('\n')));
         QCOMPARE(view.log.last(), QStringLiteral("Stopped after %1 of 60 photos.").arg(made.size()));
         QCOMPARE(view.log.filter("Stopped").size(), 1);
-        // Every thumbnail there is whole and logged; nothing else was left in the folder.
+        // Every thumbnail there is whole and logged (a photo the stop ended inside is neither);
+        // nothing else was left in the folder.
         const QStringList thumbs = QDir(site.Path("thumbs")).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(thumbs.size(), made.size());
         for (qsizetype i = 0; i < made.size(); ++i) {
-            QCOMPARE(thumbs[i], QStringLiteral("_thumb_p%1.jpg").arg(i, 3, 10, QChar('0')));
+            QCOMPARE(thumbs[i], "_thumb_" + made[i].section(": ", 1) + ".jpg");
             QVERIFY(!QImage(site.Path("thumbs/" + thumbs[i])).isNull());
         }
         QVERIFY(!QFile::exists(site.Path("orientations.js")));
