@@ -27,7 +27,7 @@ extern char** environ;
 namespace {
 constexpr double MaxSeconds = 2.0;
 constexpr double KillAfterSeconds = 20.0; // wall time: a hang is cut short and reported
-constexpr long MaxPeakKb = 256 * 1024;
+constexpr long MaxPeakKb = 256L * 1024;
 constexpr int Parallel = 4;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool MemoryMeasured = false;
@@ -94,7 +94,7 @@ std::vector<Outcome> RunAll(const std::vector<MalformedCorpus::Case>& cases, con
             Outcome& outcome = outcomes[r->Index];
             rusage usage{};
             if (r->Pid > 0 && wait4(r->Pid, &outcome.Status, WNOHANG, &usage) == 0) {
-                if (!r->Killed && r->Clock.elapsed() > KillAfterSeconds * 1000)
+                if (!r->Killed && double(r->Clock.elapsed()) > KillAfterSeconds * 1000)
                     r->Killed = ::kill(r->Pid, SIGKILL) == 0;
                 ++r;
                 continue;

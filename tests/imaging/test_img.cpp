@@ -59,7 +59,7 @@ class TestImg : public QObject {
 
     QString Write(const QString& name, const QByteArray& bytes)
     {
-        const QString path = m_dir.filePath(name);
+        QString path = m_dir.filePath(name);
         WriteBytes(path, bytes);
         return path;
     }

@@ -83,7 +83,7 @@ Status FaultDisk::Enter(Op op, const QByteArray& name)
             --fault->Left;
             continue;
         }
-        const Status failure = Status::FromErrno(fault->Error);
+        Status failure = Status::FromErrno(fault->Error);
         if (fault->Repeat == Times::Once)
             m_faults.erase(fault);
         return failure;
@@ -172,7 +172,7 @@ void FaultDisk::SimulateCrash()
 int FaultDisk::OpenAt(int folder, const QByteArray& name, int flags, mode_t mode, Status* status)
 {
     std::lock_guard lock(m_mutex);
-    if (const Status fault = Enter(Op::Open, name); !fault) {
+    if (Status fault = Enter(Op::Open, name); !fault) {
         if (status)
             *status = fault;
         return -1;
@@ -199,7 +199,7 @@ Status FaultDisk::Close(int fd)
 Status FaultDisk::Write(int fd, const QByteArray& bytes)
 {
     std::lock_guard lock(m_mutex);
-    if (const Status fault = EnterFd(Op::Write, fd); !fault)
+    if (Status fault = EnterFd(Op::Write, fd); !fault)
         return fault;
     TrackWrite(fd);
     return m_inner.Write(fd, bytes);
@@ -250,9 +250,9 @@ Status FaultDisk::AccessAt(int folder, const QByteArray& name, int mode)
 Status FaultDisk::Sync(int fd, SyncKind kind)
 {
     std::lock_guard lock(m_mutex);
-    if (const Status fault = EnterFd(Op::Sync, fd); !fault)
+    if (Status fault = EnterFd(Op::Sync, fd); !fault)
         return fault;
-    const Status synced = m_inner.Sync(fd, kind);
+    Status synced = m_inner.Sync(fd, kind);
     struct stat info {};
     if (!synced || ::fstat(fd, &info) != 0)
         return synced;
@@ -268,9 +268,9 @@ Status FaultDisk::Sync(int fd, SyncKind kind)
 Status FaultDisk::SyncFileSystem(int fd)
 {
     std::lock_guard lock(m_mutex);
-    if (const Status fault = EnterFd(Op::SyncFileSystem, fd); !fault)
+    if (Status fault = EnterFd(Op::SyncFileSystem, fd); !fault)
         return fault;
-    const Status synced = m_inner.SyncFileSystem(fd);
+    Status synced = m_inner.SyncFileSystem(fd);
     if (synced)
         ForgetAllUnsynced();
     return synced;
@@ -279,7 +279,7 @@ Status FaultDisk::SyncFileSystem(int fd)
 Status FaultDisk::RenameAt(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to)
 {
     std::lock_guard lock(m_mutex);
-    if (const Status fault = Enter(Op::Rename, to); !fault)
+    if (Status fault = Enter(Op::Rename, to); !fault)
         return fault;
     NoteNameChange(toFolder, to);
     return m_inner.RenameAt(fromFolder, from, toFolder, to);
@@ -288,7 +288,7 @@ Status FaultDisk::RenameAt(int fromFolder, const QByteArray& from, int toFolder,
 Status FaultDisk::LinkUnnamed(int fd, int folder, const QByteArray& name)
 {
     std::lock_guard lock(m_mutex);
-    if (const Status fault = Enter(Op::Link, name); !fault)
+    if (Status fault = Enter(Op::Link, name); !fault)
         return fault;
     NoteNameChange(folder, name);
     return m_inner.LinkUnnamed(fd, folder, name);
@@ -304,7 +304,7 @@ Status FaultDisk::UnlinkAt(int folder, const QByteArray& name)
 Status FaultDisk::MakeFolderAt(int folder, const QByteArray& name, mode_t mode)
 {
     std::lock_guard lock(m_mutex);
-    if (const Status fault = Enter(Op::MakeFolder, name); !fault)
+    if (Status fault = Enter(Op::MakeFolder, name); !fault)
         return fault;
     NoteNameChange(folder, name);
     return m_inner.MakeFolderAt(folder, name, mode);
@@ -322,7 +322,7 @@ Status FaultDisk::Lock(int fd, int operation)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (const Status fault = EnterFd(Op::Lock, fd); !fault)
+        if (Status fault = EnterFd(Op::Lock, fd); !fault)
             return fault;
     }
     return m_inner.Lock(fd, operation);

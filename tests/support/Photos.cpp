@@ -160,6 +160,7 @@ QByteArray Png(int width, int height, const PixelFn& pixel, const PngLayout& lay
                        reinterpret_cast<png_bytep>(const_cast<char*>(layout.Exif.constData())));
     png_write_info(png, info);
     std::vector<png_bytep> pointers;
+    pointers.reserve(rows.size());
     for (auto& row : rows)
         pointers.push_back(row.data());
     png_write_image(png, pointers.data());
@@ -213,7 +214,7 @@ QByteArray Photo(int width, int height, const char* format, std::optional<std::u
 {
     if (QByteArray(format) == "PNG")
         return Png(width, height, Plain(colour), PngLayout{PNG_COLOR_TYPE_RGB, 8, false, {}});
-    const QByteArray jpeg = Jpeg(width, height, Plain(colour), TJSAMP_420, 0, 90);
+    QByteArray jpeg = Jpeg(width, height, Plain(colour), TJSAMP_420, 0, 90);
     if (!orientation)
         return jpeg;
     QByteArray value;

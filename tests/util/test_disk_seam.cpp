@@ -241,6 +241,7 @@ private slots:
         FaultDisk disk; // the double too must hold up under the thumbnail step's threads
         constexpr int Threads = 8, FilesEach = 200;
         std::vector<std::thread> writers;
+        writers.reserve(Threads);
         std::atomic<int> failures{0};
         for (int t = 0; t < Threads; ++t)
             writers.emplace_back([&, t] {
