@@ -29,7 +29,7 @@ bool IsExplorerWindow(const ShellWindow& window)
 
 QString GetViewFolderPath(const ShellWindow& window)
 {
-    const QString path = window.FolderPath.value_or(QString());
+    QString path = window.FolderPath.value_or(QString());
     if (path.startsWith(QStringLiteral("::")))
         return {};
     return path;

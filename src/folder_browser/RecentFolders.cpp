@@ -22,7 +22,7 @@ QStringList StoredFields(const QString& storedText)
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return storedText.split(u',');
     QStringList fields;
-    for (const QJsonValue& field : document.array())
+    for (const QJsonValue field : document.array())
         fields << field.toString();
     return fields;
 }

@@ -116,7 +116,7 @@ QString frmDlg::BrowseForFolder(const QString& initDir, int specialFolder, QWidg
     Load(owner);
     ChooseStartFolder(initDir, specialFolder);
     m_window->exec();
-    const QString result = ResultPath;
+    QString result = ResultPath;
     AddToRecentList(ResultPath);
     Unload();
     // The controls and menus go with the window; the object's state stays.
@@ -258,8 +258,9 @@ void frmDlg::AddShortcuts()
     const QList<std::pair<QLabel*, QKeySequence>> links = {{ui.lblDesktop, QKeySequence(Qt::ALT | Qt::Key_D)},
                                                            {ui.imgMyDocs, QKeySequence(Qt::ALT | Qt::Key_O)},
                                                            {ui.lblExplorerWnds, QKeySequence(Qt::ALT | Qt::Key_X)}};
-    for (const auto& [link, keys] : links) {
-        link->setToolTip(keys.toString(QKeySequence::NativeText));
+    for (const auto& [label, keys] : links) {
+        label->setToolTip(keys.toString(QKeySequence::NativeText));
+        QLabel* const link = label; // a lambda captures a variable, not a structured binding
         connect(new QShortcut(keys, m_window.get()), &QShortcut::activated, this, [this, link] { ClickLink(link); });
     }
 }

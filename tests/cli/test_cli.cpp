@@ -82,9 +82,11 @@ private slots:
         QTest::newRow("no workers") << QStringList{"--jobs", "0", "@"};
         QTest::newRow("workers not a number") << QStringList{"--jobs", "two", "@"};
         QTest::newRow("too many workers") << QStringList{"--jobs", "1025", "@"};
-        for (const char* size : {"0", "10001", "2048px", "-5", ""})
+        for (const char* size : {"0", "10001", "2048px", "-5", "", "1024,", "1024,0", "1024;2048"})
             QTest::newRow(qPrintable(QString("web size '%1'").arg(size))) << QStringList{"--web", size, "@", "all"};
         QTest::newRow("web without value") << QStringList{"@", "--web"};
+        for (const char* memory : {"0", "1000001", "lots"})
+            QTest::newRow(qPrintable(QString("memory '%1'").arg(memory))) << QStringList{"--memory", memory, "@"};
         QTest::newRow("dry run of all by default") << QStringList{"--dry-run", "@"};
         QTest::newRow("dry run of thumbs") << QStringList{"--dry-run", "@", "thumbs"};
         QTest::newRow("dry run of prune and files") << QStringList{"--dry-run", "@", "prune", "files"};

@@ -116,10 +116,11 @@ bool IsFinishedReplacement(const QString& path, const QByteArray& bytes, const S
 QStringList Strays(const Snapshot& now, const QList<const Snapshot*>& allowed, const Snapshot& finished)
 {
     QStringList strays;
-    for (const auto& [path, bytes] : now) {
-        const bool known = std::any_of(allowed.begin(), allowed.end(), [&](const Snapshot* state) {
-            const auto found = state->find(path);
-            return found != state->end() && found->second == bytes;
+    for (const auto& entry : now) {
+        const auto& [path, bytes] = entry;
+        const bool known = std::any_of(allowed.begin(), allowed.end(), [&entry](const Snapshot* state) {
+            const auto found = state->find(entry.first);
+            return found != state->end() && found->second == entry.second;
         });
         if (!known && !IsFinishedReplacement(path, bytes, finished))
             strays << path;

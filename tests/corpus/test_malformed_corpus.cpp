@@ -1,9 +1,10 @@
-// The thumbnail and orientation work over the whole malformed-input corpus, one child process
-// per photo: none may crash, trip a sanitizer or take over 2 s of processor time (wall time
-// on a shared machine says more about the others), none may hang, and outside sanitizer
-// builds (whose shadow memory inflates it) none may use over 256 MB; each ends as a thumbnail
-// or a clean load failure with an orientation of 1 to 8: every whole photo as a thumbnail,
-// every photo cut before its picture is complete as a failure.
+// The thumbnail step's own path (one decode of the photo through the site's files, then the
+// thumbnail, the 2x thumbnail and an upright web copy) and the orientation read over the whole
+// malformed-input corpus, one child process per photo: none may crash, trip a sanitizer or take
+// over 2 s of processor time (wall time on a shared machine says more about the others), none
+// may hang, and outside sanitizer builds (whose shadow memory inflates it) none may use over
+// 256 MB; each ends as its three outputs or a clean load failure with an orientation of 1 to 8:
+// every whole photo as outputs, every photo cut before its picture is complete as a failure.
 
 #include "MalformedCorpus.h"
 
@@ -26,7 +27,7 @@ extern char** environ;
 namespace {
 constexpr double MaxSeconds = 2.0;
 constexpr double KillAfterSeconds = 20.0; // wall time: a hang is cut short and reported
-constexpr long MaxPeakKb = 256 * 1024;
+constexpr long MaxPeakKb = 256L * 1024;
 constexpr int Parallel = 4;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool MemoryMeasured = false;
@@ -50,18 +51,18 @@ struct Running {
     bool Killed = false;
 };
 
-// The probe on one photo, its output and errors sent to files beside the thumbnail.
+// The probe on one photo in a new scratch site, its output and errors sent to files beside it.
 pid_t Spawn(const QString& photo, const QString& scratch)
 {
     const QByteArray probe = QUILLFEN_CORPUS_PROBE, in = QFile::encodeName(photo);
-    const QByteArray thumb = QFile::encodeName(scratch + ".jpg"), out = QFile::encodeName(scratch + ".out");
+    const QByteArray site = QFile::encodeName(scratch + ".site"), out = QFile::encodeName(scratch + ".out");
     const QByteArray err = QFile::encodeName(scratch + ".err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     char* argv[] = {const_cast<char*>(probe.constData()), const_cast<char*>(in.constData()),
-                    const_cast<char*>(thumb.constData()), nullptr};
+                    const_cast<char*>(site.constData()), nullptr};
     pid_t pid = -1;
     if (posix_spawn(&pid, probe.constData(), &actions, nullptr, argv, environ) != 0)
         pid = -1;
@@ -93,7 +94,7 @@ std::vector<Outcome> RunAll(const std::vector<MalformedCorpus::Case>& cases, con
             Outcome& outcome = outcomes[r->Index];
             rusage usage{};
             if (r->Pid > 0 && wait4(r->Pid, &outcome.Status, WNOHANG, &usage) == 0) {
-                if (!r->Killed && r->Clock.elapsed() > KillAfterSeconds * 1000)
+                if (!r->Killed && double(r->Clock.elapsed()) > KillAfterSeconds * 1000)
                     r->Killed = ::kill(r->Pid, SIGKILL) == 0;
                 ++r;
                 continue;
@@ -140,6 +141,8 @@ QString Problem(const Outcome& o, std::optional<bool> expected)
                                      : QStringLiteral("exit status %1").arg(WEXITSTATUS(o.Status));
     if (o.Err.contains("Sanitizer") || o.Err.contains("runtime error"))
         return QStringLiteral("sanitizer report: ") + QString::fromLocal8Bit(o.Err.left(300));
+    if (o.Out.startsWith("unwritten"))
+        return QStringLiteral("loaded, yet not written: ") + QString::fromLocal8Bit(o.Err.left(300));
     if (!result.match(QString::fromLatin1(o.Out)).hasMatch())
         return QStringLiteral("printed ") + QString::fromLatin1(o.Out.left(80));
     if (expected && *expected != o.Out.startsWith("thumbnail"))

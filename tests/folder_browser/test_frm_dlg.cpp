@@ -106,7 +106,7 @@ QStringList Captions(const QStringList& paths)
 QStringList StoredRecents()
 {
     QStringList paths;
-    for (const QJsonValue& path : QJsonDocument::fromJson(TestHome::Stored("orvane", "recents").toUtf8()).array())
+    for (const QJsonValue path : QJsonDocument::fromJson(TestHome::Stored("orvane", "recents").toUtf8()).array())
         paths << path.toString();
     return paths;
 }

@@ -144,7 +144,7 @@ Picture DecodeJpeg(const QByteArray& jpeg)
 
 Rgba SurfacePixel(const cDIBSection& surface, int x, int y)
 {
-    const std::uint8_t* p = surface.DibDC()->RowFromTop(y) + 3 * x;
+    const std::uint8_t* p = surface.DibDC()->RowFromTop(y) + std::ptrdiff_t(3) * x;
     return {p[2], p[1], p[0]};
 }
 

@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 #include <png.h>
 #include <turbojpeg.h>
@@ -40,7 +41,7 @@ Rgba ExactAverage(const Fixtures::Picture& full, int width, int height, int tx, 
         }
     }
     const double area = sx * sy;
-    return {int(sums[0] / area + 0.5), int(sums[1] / area + 0.5), int(sums[2] / area + 0.5)};
+    return {int(std::lround(sums[0] / area)), int(std::lround(sums[1] / area)), int(std::lround(sums[2] / area))};
 }
 
 // The first target pixel that differs from the exact average by more than rounding, or "".

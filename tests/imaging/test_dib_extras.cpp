@@ -23,7 +23,7 @@ std::uint8_t& At(const cDIBSection& dib, int x, int row, int channel)
 // Pixel x, y counted from the top left, as the three bytes blue, green, red packed into one number.
 int PixelFromTop(const cDIBSection& dib, int x, int y)
 {
-    const std::uint8_t* p = dib.DibDC()->RowFromTop(y) + x * 3;
+    const std::uint8_t* p = dib.DibDC()->RowFromTop(y) + std::ptrdiff_t(x) * 3;
     return p[0] | p[1] << 8 | p[2] << 16;
 }
 
@@ -32,7 +32,7 @@ void FillDistinct(const cDIBSection& dib, std::uint8_t marker)
 {
     for (int y = 0; y < dib.Height(); ++y) {
         for (int x = 0; x < dib.Width(); ++x) {
-            std::uint8_t* p = dib.DibDC()->RowFromTop(y) + x * 3;
+            std::uint8_t* p = dib.DibDC()->RowFromTop(y) + std::ptrdiff_t(x) * 3;
             p[0] = std::uint8_t(x);
             p[1] = std::uint8_t(y);
             p[2] = marker;
@@ -50,7 +50,7 @@ public:
     {
         for (int y = 0; y < target.Height; ++y) {
             for (int x = 0; x < target.Width; ++x) {
-                std::uint8_t* p = target.RowFromTop(y) + x * 3;
+                std::uint8_t* p = target.RowFromTop(y) + std::ptrdiff_t(x) * 3;
                 p[0] = std::uint8_t(0x10 + x + y);
                 p[1] = 0x20;
                 p[2] = 0x30;
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(copy->Width(), 5);
         QCOMPARE(copy->Height(), 3);
         QVERIFY(copy->DIBSectionBitsPtr() != dib.DIBSectionBitsPtr());
-        QCOMPARE(std::memcmp(copy->DIBSectionBitsPtr(), dib.DIBSectionBitsPtr(), 16 * 3), 0);
+        QCOMPARE(std::memcmp(copy->DIBSectionBitsPtr(), dib.DIBSectionBitsPtr(), std::size_t(16) * 3), 0);
     }
 
     void resampleTakesHeightFirst()

@@ -25,7 +25,7 @@ QImage Distinct(QImage::Format format)
 // Pixel x, y of the surface counted from the top left, as red, green, blue.
 QRgb SurfacePixel(const cDIBSection& dib, int x, int y)
 {
-    const std::uint8_t* p = dib.DibDC()->RowFromTop(y) + x * 3;
+    const std::uint8_t* p = dib.DibDC()->RowFromTop(y) + std::ptrdiff_t(x) * 3;
     return qRgb(p[2], p[1], p[0]);
 }
 } // namespace

@@ -47,12 +47,12 @@ private slots:
         cDIBSection dib;
         QVERIFY(dib.Create(201, 3));
         const std::uint8_t* bits = dib.DIBSectionBitsPtr();
-        QCOMPARE(std::count(bits, bits + 604 * 3, 0), 604 * 3);
+        QCOMPARE(std::count(bits, bits + std::ptrdiff_t(604) * 3, 0), 604 * 3);
         const PixelTarget& target = *dib.DibDC();
         QCOMPARE(target.Bits, bits);
         QCOMPARE(target.Width, 201);
         QCOMPARE(target.BytesPerScanLine, 604);
-        QCOMPARE(target.RowFromTop(0), bits + 2 * 604); // the top row is the last in memory
+        QCOMPARE(target.RowFromTop(0), bits + std::ptrdiff_t(2) * 604); // the top row is the last in memory
         QCOMPARE(target.RowFromTop(2), bits);
     }
 

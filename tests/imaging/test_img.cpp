@@ -61,7 +61,7 @@ class TestImg : public QObject {
 
     QString Write(const QString& name, const QByteArray& bytes)
     {
-        const QString path = m_dir.filePath(name);
+        QString path = m_dir.filePath(name);
         WriteBytes(path, bytes);
         return path;
     }

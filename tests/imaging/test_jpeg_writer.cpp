@@ -85,7 +85,7 @@ void Fill(cDIBSection& surface, const Fixtures::PixelFn& pixel)
     for (int y = 0; y < surface.Height(); ++y)
         for (int x = 0; x < surface.Width(); ++x) {
             const Rgba p = pixel(x, y);
-            std::uint8_t* bgr = surface.DibDC()->RowFromTop(y) + 3 * x;
+            std::uint8_t* bgr = surface.DibDC()->RowFromTop(y) + std::ptrdiff_t(3) * x;
             bgr[0] = std::uint8_t(p.B), bgr[1] = std::uint8_t(p.G), bgr[2] = std::uint8_t(p.R);
         }
 }

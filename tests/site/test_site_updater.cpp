@@ -1,8 +1,7 @@
-// The site steps without widgets: the scan's rules and log lines, and the FILES step's
-// page handling, seeding and failure lines.
+// The site steps without widgets: the scan's list and log lines, and the FILES step's
+// page handling, seeding and failure lines (the pure rules are in test_site_rules).
 
 #include "SiteFixture.h"
-#include "site/SiteRules.h"
 #include "support/ChildProcess.h"
 
 #include <QDir>
@@ -38,29 +37,6 @@ class TestSiteUpdater : public QObject {
     Q_OBJECT
 
 private slots:
-    void imageRule_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("isImage");
-        QTest::newRow("jpg") << "a.jpg" << true;
-        QTest::newRow("JPG") << "a.JPG" << true;
-        QTest::newRow("Png") << "a.Png" << true;
-        QTest::newRow("jpeg") << "a.jpeg" << true;
-        QTest::newRow("only extension") << ".jpg" << true;
-        QTest::newRow("gif") << "a.gif" << false;
-        QTest::newRow("no dot") << "jpg" << false;
-        QTest::newRow("last dot counts") << "a.jpg.txt" << false;
-        QTest::newRow("thumb prefix") << "_thumb_a.jpg" << false;
-        QTest::newRow("scratch prefix") << "_scratch_a.png" << false;
-        QTest::newRow("prefix case differs") << "_Thumb_a.jpg" << true;
-        QTest::newRow("SCRATCH") << "_SCRATCH_a.png" << true;
-    }
-    void imageRule()
-    {
-        QFETCH(QString, name);
-        QTEST(SiteRules::IsImageFile(name), "isImage");
-    }
-
     // The folder text names one folder however many slashes end it, and the root stays "/".
     void folderTextDropsTrailingSlashes_data()
     {
@@ -85,23 +61,6 @@ private slots:
         QTEST(SiteUpdater::ResolveFolderText(path), "folder");
     }
 
-    void logSafeNames_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("plain and non-ASCII")
-            << QString("Bob's caf\u00e9 \\ day.jpg") << QString("Bob's caf\u00e9 \\ day.jpg");
-        QTest::newRow("newline, return, tab") << QString("a\nb\rc\td") << QString("a\\nb\\rc\\td");
-        QTest::newRow("escape and delete") << QString("\x1b[31m\x7f") << QString("\\x1b[31m\\x7f");
-        QTest::newRow("C1 next line") << QString("a\u0085b") << QString("a\\x85b");
-        QTest::newRow("line and paragraph separators") << QString("a\u2028b\u2029") << QString("a\\u2028b\\u2029");
-    }
-    void logSafeNames()
-    {
-        QFETCH(QString, name);
-        QTEST(SiteRules::LogSafe(name), "shown");
-    }
-
     void scanListsSortsAndMarks()
     {
         Site site({"apple.jpg", "Zebra.jpg", "IMG_2.jpg", "IMG_10.jpg", ".hidden.png", "a.png", "notes.txt",
@@ -124,60 +83,6 @@ private slots:
         QCOMPARE(site.view.log, QStringList{"7 image(s) found, 5 missing thumb(s)."});
         QCOMPARE(site.updater.ImageCount(), 7);
         QCOMPARE(site.updater.ImageFiles().first(), QString(".hidden.png"));
-    }
-
-    // One thumbnail per photo: the first of a base name keeps the plain name, the others
-    // take their name without its extension, then their whole name, then a number.
-    void thumbNames_data()
-    {
-        QTest::addColumn<QStringList>("photos");
-        QTest::addColumn<QStringList>("thumbs");
-        QTest::newRow("no collision") << QStringList{"IMG_1.JPG", "party.2019.jpeg", "sunset.png"}
-                                      << QStringList{"_thumb_IMG_1.jpg", "_thumb_party.jpg", "_thumb_sunset.jpg"};
-        QTest::newRow("dated names") << QStringList{"2023.08.14 beach.jpg", "2023.08.15 bbq.jpg", "2023.08.16 boat.png"}
-                                     << QStringList{"_thumb_2023.jpg", "_thumb_2023.08.15 bbq.jpg",
-                                                    "_thumb_2023.08.16 boat.jpg"};
-        QTest::newRow("same stem") << QStringList{"a.b.jpeg", "a.jpg", "a.png"}
-                                   << QStringList{"_thumb_a.jpg", "_thumb_a.jpg.jpg", "_thumb_a.png.jpg"};
-        QTest::newRow("whole name") << QStringList{"a.jpg", "a.jpg.jpg", "a.jpg.png"}
-                                    << QStringList{"_thumb_a.jpg", "_thumb_a.jpg.jpg", "_thumb_a.jpg.png.jpg"};
-        QTest::newRow("numbered") << QStringList{"a.b.jpg", "a.jpg.png", "a.jpg"}
-                                  << QStringList{"_thumb_a.jpg", "_thumb_a.jpg.jpg", "_thumb_a.jpg~2.jpg"};
-        QTest::newRow("only an extension")
-            << QStringList{".jpg", ".png"} << QStringList{"_thumb_.jpg", "_thumb_.png.jpg"};
-    }
-    void thumbNames()
-    {
-        QFETCH(QStringList, photos);
-        QTEST(SiteRules::ThumbNames(photos), "thumbs");
-    }
-
-    // The names thumbs.js gave photos stay theirs while they are the photo's own and free.
-    void thumbNamesKeepThumbsScript()
-    {
-        const QStringList photos = {"a.b.jpg", "a.c.jpg", "a.jpg", "b.jpg"};
-        const QHash<QString, QString> kept = {{"a.c.jpg", "_thumb_a.jpg"},
-                                              {"a.b.jpg", "_thumb_a.b.jpg"},
-                                              {"a.jpg", "_thumb_a.jpg"},      // taken by a.c.jpg
-                                              {"b.jpg", "_thumb_other.jpg"}}; // not one of its names
-        QCOMPARE(SiteRules::ThumbNames(photos, kept),
-                 (QStringList{"_thumb_a.b.jpg", "_thumb_a.jpg", "_thumb_a.jpg.jpg", "_thumb_b.jpg"}));
-    }
-
-    // thumbs.js reads back as written, whatever the names hold; anything else reads as empty.
-    void thumbsScriptRoundTrip()
-    {
-        const QList<SiteRules::DistinctThumb> thumbs = {
-            {"say \"hi\".jpg", "_thumb_say \"hi\".jpg"},
-            {"back\\slash<script>\u2028\x1b.png", "_thumb_back\\slash<script>\u2028\x1b.jpg"}};
-        const QHash<QString, QString> read =
-            SiteRules::ReadThumbsScript(SiteRules::BuildThumbsScript(thumbs) + "\r\n").Names;
-        QCOMPARE(read.size(), 2);
-        for (const SiteRules::DistinctThumb& thumb : thumbs)
-            QCOMPARE(read.value(thumb.Photo), thumb.Thumb);
-        QVERIFY(SiteRules::ReadThumbsScript("const THUMBS = { broken").Names.isEmpty());
-        QVERIFY(SiteRules::ReadThumbsScript("").Names.isEmpty());
-        QVERIFY(SiteRules::ReadThumbsScript("const THUMBS = {\"a.png\": \"_thumb_a.png.jpg\"};").Names.isEmpty());
     }
 
     // The scan marks each photo by its own thumbnail, not by one another photo shares.

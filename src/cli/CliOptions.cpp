@@ -1,0 +1,145 @@
+// Reads quillfen-cli's arguments into CliOptions, with the usage it prints on a mistake.
+
+#include "cli/CliOptions.h"
+
+#include "site/SiteRules.h"
+
+#include <QCommandLineParser>
+#include <QThread>
+
+#include <optional>
+
+namespace {
+const QStringList KnownSteps = {"scan", "thumbs", "orientations", "files", "all", "prune"};
+
+// The parser's options, kept together so reading them finds each by the same object.
+struct OptionSet {
+    QCommandLineOption Width{QStringLiteral("width"), QStringLiteral("Thumbnail box width (default 200)."),
+                             QStringLiteral("TEXT"), QStringLiteral("200")};
+    QCommandLineOption Height{QStringLiteral("height"), QStringLiteral("Thumbnail box height (default 200)."),
+                              QStringLiteral("TEXT"), QStringLiteral("200")};
+    QCommandLineOption Refresh{QStringLiteral("refresh"),
+                               QStringLiteral("Also remake thumbnails older than their photo or of another size "
+                                              "than the box gives.")};
+    QCommandLineOption DryRun{QStringLiteral("dry-run"),
+                              QStringLiteral("With prune only: print the thumbnails it would remove, remove nothing.")};
+    QCommandLineOption Jobs{QStringLiteral("jobs"),
+                            QStringLiteral("Worker threads for thumbnails and orientations, 1 to 1024 "
+                                           "(default: the machine's cores, %1).")
+                                .arg(QThread::idealThreadCount()),
+                            QStringLiteral("N"), QString::number(QThread::idealThreadCount())};
+    QCommandLineOption Hidpi{QStringLiteral("hidpi"),
+                             QStringLiteral("Also write each thumbnail at twice the box (thumbs/2x/...).")};
+    QCommandLineOption Web{QStringLiteral("web"),
+                           QStringLiteral("Also write web/<photo>.jpg fitting SIZE x SIZE (1 to 10000), upright, "
+                                          "for the slideshow; several sizes (1024,2048) let each screen load "
+                                          "the copy nearest its size."),
+                           QStringLiteral("SIZE")};
+    QCommandLineOption Memory{QStringLiteral("memory"),
+                              QStringLiteral("The memory all workers may hold at once for their photos, in MiB "
+                                             "(1 to 1000000; default 128)."),
+                              QStringLiteral("MiB")};
+    QCommandLineOption Watch{QStringLiteral("watch"),
+                             QStringLiteral("Run the steps, then again a second after each change of the "
+                                            "folder's photos settles, until SIGINT or SIGTERM.")};
+};
+
+void Describe(QCommandLineParser& parser, const OptionSet& options)
+{
+    parser.setApplicationDescription(QStringLiteral("Updates the thumbnails, orientations.js and the FILES blocks "
+                                                    "of a photo site folder."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({options.Width, options.Height, options.Refresh, options.DryRun, options.Jobs, options.Hidpi,
+                       options.Web, options.Memory, options.Watch});
+    parser.addPositionalArgument(QStringLiteral("SITE_FOLDER"), QStringLiteral("The folder that holds the site."));
+    parser.addPositionalArgument(QStringLiteral("STEP"),
+                                 QStringLiteral("scan, thumbs, orientations, files, all or prune (default: all)."),
+                                 QStringLiteral("[STEP ...]"));
+}
+
+CliParse UsageError(const QCommandLineParser& parser, const QString& message)
+{
+    CliParse parse;
+    parse.Result = CliParse::Outcome::UsageError;
+    parse.Text = QStringLiteral("quillfen-cli: %1\n\n%2").arg(message, parser.helpText());
+    return parse;
+}
+
+// A worker count: a whole number from 1 to 1024; 0 when the text is not one.
+int WorkerCount(const QString& text)
+{
+    bool ok = false;
+    const int count = text.toInt(&ok);
+    return ok && count >= 1 && count <= 1024 ? count : 0;
+}
+
+// The folder and the steps; "" when they are fine, else the usage error's message.
+QString ReadSteps(const QCommandLineParser& parser, const OptionSet& set, CliOptions& options)
+{
+    options.Steps = parser.positionalArguments();
+    if (options.Steps.isEmpty())
+        return QStringLiteral("missing SITE_FOLDER");
+    options.Folder = options.Steps.takeFirst();
+    for (const QString& step : options.Steps)
+        if (!KnownSteps.contains(step))
+            return QStringLiteral("unknown step '%1'").arg(step);
+    if (options.Steps.isEmpty())
+        options.Steps << QStringLiteral("all");
+    options.DryRun = parser.isSet(set.DryRun);
+    if (options.DryRun && options.Steps.count(QStringLiteral("prune")) != options.Steps.size())
+        return QStringLiteral("--dry-run goes with the prune step only");
+    return {};
+}
+
+// The sizes, workers and switches; "" when they are fine, else the usage error's message.
+QString ReadSettings(const QCommandLineParser& parser, const OptionSet& set, CliOptions& options)
+{
+    options.Workers = WorkerCount(parser.value(set.Jobs));
+    if (options.Workers == 0)
+        return QStringLiteral("--jobs takes a whole number from 1 to 1024, not '%1'").arg(parser.value(set.Jobs));
+    const std::optional<QList<int>> webSides =
+        parser.isSet(set.Web) ? SiteRules::WebSides(parser.value(set.Web)) : std::optional<QList<int>>(QList<int>());
+    if (!webSides)
+        return QStringLiteral("--web SIZE must be a whole number from 1 to 10000 (or several, separated by commas)");
+    options.WebSides = *webSides;
+    if (parser.isSet(set.Memory)) {
+        bool ok = false;
+        options.MemoryMiB = parser.value(set.Memory).toLongLong(&ok);
+        if (!ok || options.MemoryMiB < 1 || options.MemoryMiB > 1'000'000)
+            return QStringLiteral("--memory takes a whole number of MiB from 1 to 1000000, not '%1'")
+                .arg(parser.value(set.Memory));
+    }
+    options.WidthText = parser.value(set.Width);
+    options.HeightText = parser.value(set.Height);
+    options.Refresh = parser.isSet(set.Refresh);
+    options.SharpThumbs = parser.isSet(set.Hidpi);
+    options.Watch = parser.isSet(set.Watch);
+    return {};
+}
+} // namespace
+
+CliParse ParseCliArguments(const QStringList& arguments)
+{
+    const OptionSet set;
+    QCommandLineParser parser;
+    Describe(parser, set);
+    if (!parser.parse(arguments))
+        return UsageError(parser, parser.errorText());
+    CliParse parse;
+    // --help-all is offered by the parser's help option too; there are no further options to show.
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        parse.Result = CliParse::Outcome::Help;
+        parse.Text = parser.helpText();
+        return parse;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        parse.Result = CliParse::Outcome::Version;
+        parse.Text = QStringLiteral("quillfen-cli %1\n").arg(QStringLiteral(QUILLFEN_VERSION));
+        return parse;
+    }
+    QString error = ReadSteps(parser, set, parse.Options);
+    if (error.isEmpty())
+        error = ReadSettings(parser, set, parse.Options);
+    return error.isEmpty() ? parse : UsageError(parser, error);
+}
