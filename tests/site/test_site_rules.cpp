@@ -85,17 +85,21 @@ private slots:
         QTEST(SiteRules::ThumbNames(photos), "thumbs");
     }
 
-    // Names near the file system's limit still get distinct names that fit and are their own.
+    // Photos whose names are near the file system's limit and agree up to their extension
+    // still get distinct thumbnail names that fit and are their own: a whole name too long
+    // for "_thumb_" and ".jpg" is shortened before its number.
     void thumbNamesOfLongPhotosFitAFileName()
     {
-        const QString stem(240, u'\u00e9'); // two bytes each: far past 255 bytes
-        const QStringList photos = {stem + ".a.jpg", stem + ".b.jpg", stem + ".c.png", "x" + stem + ".jpg"};
+        const QString stem(120, u'\u00e9'); // two bytes each: photo names of 244 to 245 bytes
+        const QStringList photos = {stem + ".jpg", stem + ".png", stem + ".jpeg", stem + ".JPEG"};
         const QStringList names = SiteRules::ThumbNames(photos);
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), photos.size());
         for (qsizetype i = 0; i < photos.size(); ++i) {
             QVERIFY2(fso::EncodePath(names[i]).size() <= SiteRules::MaxFileNameBytes, qPrintable(names[i]));
             QVERIFY2(SiteRules::IsOwnThumbName(photos[i], names[i]), qPrintable(names[i]));
         }
+        QCOMPARE(names[1], "_thumb_" + stem + ".png.jpg");
+        QVERIFY2(names[2].endsWith("~2.jpg") && names[3].endsWith("~3.jpg"), qPrintable(names.join('\n')));
     }
 
     // The names thumbs.js gave photos stay theirs while they are the photo's own and free.
