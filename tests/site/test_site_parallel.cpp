@@ -152,7 +152,9 @@ private slots:
     void stopEndsThumbsAfterThePhotosInFlight()
     {
         StoppingSite stopping;
-        auto& [site, view, updater] = stopping;
+        Site& site = stopping.site;
+        StoppingView& view = stopping.view;
+        SiteUpdater& updater = stopping.updater; // named, as lambdas may not capture a structured binding
         Populate(site, ManyPhotos(60));
         updater.SetWorkerCount(2);
         view.onEvent = [&](const QString& line) {
@@ -180,7 +182,9 @@ private slots:
     void stopLeavesOrientationsUntouched()
     {
         StoppingSite stopping;
-        auto& [site, view, updater] = stopping;
+        Site& site = stopping.site;
+        StoppingView& view = stopping.view;
+        SiteUpdater& updater = stopping.updater; // named, as lambdas may not capture a structured binding
         Populate(site, ManyPhotos(60));
         WriteBytes(site.Path("orientations.js"), "old");
         updater.SetWorkerCount(3);
@@ -208,7 +212,9 @@ private slots:
     void stopBetweenStepsSaysWhichStepDidNotStart()
     {
         StoppingSite stopping;
-        auto& [site, view, updater] = stopping;
+        Site& site = stopping.site;
+        StoppingView& view = stopping.view;
+        SiteUpdater& updater = stopping.updater; // named, as lambdas may not capture a structured binding
         Populate(site, {{"a.jpg", Photo(20, 20)}});
         updater.GenerateMissingThumbs();
         view.log.clear();
