@@ -27,6 +27,7 @@ private slots:
             budget.Release(bytes);
         };
         std::vector<std::thread> threads;
+        threads.reserve(16);
         for (int i = 0; i < 16; ++i)
             threads.emplace_back(job, i % 4 == 3 ? 150 : 30);
         for (std::thread& thread : threads)
