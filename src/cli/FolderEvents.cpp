@@ -24,11 +24,11 @@ FolderEvents::~FolderEvents()
         ::close(m_fd);
 }
 
-int FolderEvents::Add(const QString& path, std::uint32_t mask, QString* errorText)
+int FolderEvents::Add(const QString& path, std::uint32_t mask, Status* status)
 {
     const int watch = m_fd < 0 ? -1 : ::inotify_add_watch(m_fd, fso::EncodePath(path).constData(), mask);
-    if (watch < 0 && errorText)
-        *errorText = fso::ErrorText(m_fd < 0 ? m_initError : errno);
+    if (watch < 0 && status)
+        *status = Status::FromErrno(m_fd < 0 ? m_initError : errno);
     if (watch >= 0)
         m_watches.insert(watch);
     return watch;

@@ -3,6 +3,8 @@
 // path's own bytes, so a folder whose name is not valid UTF-8 is watched as it is, and the
 // events are read as they come, through the event loop.
 
+#include "util/Status.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSet>
@@ -28,7 +30,7 @@ public:
     FolderEvents& operator=(const FolderEvents&) = delete;
 
     /// Watches path (links followed) for the IN_* events of mask; the watch's id, or -1 and why.
-    int Add(const QString& path, std::uint32_t mask, QString* errorText = nullptr);
+    int Add(const QString& path, std::uint32_t mask, Status* status = nullptr);
     /// Ends one watch; its events still queued are not delivered.
     void Remove(int watch);
     /// Ends every watch.

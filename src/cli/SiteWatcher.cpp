@@ -76,10 +76,10 @@ bool SiteWatcher::Arm()
     for (;;) {
         const QString target = NearestFolder(m_folder);
         m_folderThere = target == fso::StripTrailingSlashes(m_folder);
-        QString reason;
-        m_target = m_events.Add(target, m_folderThere ? FolderMask : AboveMask, &reason);
+        Status added;
+        m_target = m_events.Add(target, m_folderThere ? FolderMask : AboveMask, &added);
         if (m_target < 0)
-            return Fail(target, reason);
+            return Fail(target, added.Text());
         // A folder made or removed between the look and the watch sends no event: look again.
         if (NearestFolder(m_folder) == target)
             break;

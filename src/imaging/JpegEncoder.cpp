@@ -103,7 +103,6 @@ int JpegEncoder::WriteWholeImage(const JpegCoreProperties& p)
         return status;
     // A thumbnail's data is on disk before it takes its name, so a crash never leaves an
     // empty one; the site step flushes the folder entries once at its end.
-    QString why;
-    const bool written = fso::WriteFileAtomically(p.JPGFile, jpeg, &why, nullptr, fso::Flush::DataOnly);
-    return written ? Ok : Fail(WriteFailed, why);
+    const ::Status written = fso::WriteFileAtomically(p.JPGFile, jpeg, nullptr, fso::Flush::DataOnly);
+    return written ? Ok : Fail(WriteFailed, written.Text());
 }

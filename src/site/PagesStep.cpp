@@ -39,15 +39,16 @@ Page ReadOrSeed(StepContext& context, const QString& page)
                                LogSafe(templatePath) + QStringLiteral(" - skipping."));
         return {Page::NoTemplate, {}};
     }
-    QString why;
-    bytes = modUtil::ReadTextFile(templatePath, &why);
-    const Status written = bytes ? context.Files.WritePage(page, *bytes, nullptr) : Status::Failure(why);
+    QByteArray seed;
+    Status written = modUtil::ReadTextFile(templatePath, &seed);
+    if (written)
+        written = context.Files.WritePage(page, seed, nullptr);
     if (!written) {
         context.LogFailure(QString(), QStringLiteral("seed"), page + QStringLiteral(" from template"), written.Text());
         return {};
     }
     context.View.AppendLog(QStringLiteral("Seeded ") + page + QStringLiteral(" from template."));
-    return {Page::Read, *bytes};
+    return {Page::Read, seed};
 }
 
 void LogMarkersMissing(StepContext& context, const QString& page)

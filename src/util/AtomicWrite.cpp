@@ -46,8 +46,7 @@ int OpenFolder(const QByteArray& folder)
 }
 } // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText, QString* keptNote,
-                         Flush flush)
+Status WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* keptNote, Flush flush)
 {
     const QByteArray target = FollowLinks(EncodePath(path));
     const int folder = OpenFolder(FolderOf(target));
@@ -58,9 +57,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
             : AtomicFile::Replace(Disk::Real(), folder, target.mid(target.lastIndexOf('/') + 1), bytes, sync, keptNote);
     if (folder >= 0)
         ::close(folder);
-    if (!status && errorText)
-        *errorText = status.Text();
-    return status.IsOk();
+    return status;
 }
 
 QStringList RemoveStaleTemporaryFiles(const QString& folder)
@@ -75,15 +72,13 @@ QStringList RemoveStaleTemporaryFiles(const QString& folder)
     return removed;
 }
 
-bool SyncFileSystem(const QString& path, QString* errorText)
+Status SyncFileSystem(const QString& path)
 {
     const int fd = ::open(EncodePath(path).constData(), O_RDONLY | O_CLOEXEC);
     const Status status = fd < 0 ? Status::FromErrno(errno) : Disk::Real().SyncFileSystem(fd);
     if (fd >= 0)
         ::close(fd);
-    if (!status && errorText)
-        *errorText = status.Text();
-    return status.IsOk();
+    return status;
 }
 
 void UseUnnamedTemporaryFiles(bool enabled)

@@ -153,7 +153,7 @@ bool PathExists(const QString& path)
     return StatPath(path, &st);
 }
 
-int OpenForReading(const QString& path, QString* errorText)
+int OpenForReading(const QString& path, Status* status)
 {
     // Checked before opening, so a fifo is never opened, and again on the open file, in case
     // the name changed in between; O_NONBLOCK keeps that second case from waiting.
@@ -167,8 +167,9 @@ int OpenForReading(const QString& path, QString* errorText)
     }
     if (fd >= 0)
         ::close(fd);
-    if (errorText)
-        *errorText = error == ENODEV ? QStringLiteral("not a regular file") : ErrorText(error);
+    if (status)
+        *status =
+            error == ENODEV ? Status::Failure(QStringLiteral("not a regular file"), ENODEV) : Status::FromErrno(error);
     return -1;
 }
 
@@ -221,13 +222,11 @@ QString ErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool CreateFolder(const QString& path, QString* errorText)
+Status CreateFolder(const QString& path)
 {
     if (::mkdir(EncodePath(path).constData(), 0777) == 0 || (errno == EEXIST && FolderExists(path)))
-        return true;
-    if (errorText)
-        *errorText = ErrorText(errno == EEXIST ? ENOTDIR : errno);
-    return false;
+        return {};
+    return Status::FromErrno(errno == EEXIST ? ENOTDIR : errno);
 }
 
 } // namespace fso

@@ -2,6 +2,8 @@
 // Folder listing, existence tests, path pieces, the one way paths become the file system's
 // bytes, and the atomic file writer that every file the program replaces goes through.
 
+#include "util/Status.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -38,7 +40,7 @@ bool PathExists(const QString& path);
 
 /// Opens a file for reading without ever blocking on a fifo or device: links are followed and
 /// only a regular file is opened. The descriptor (the caller closes it), or -1 (and why).
-int OpenForReading(const QString& path, QString* errorText = nullptr);
+int OpenForReading(const QString& path, Status* status = nullptr);
 
 /// The extension of the path's last component (".jpg"), or "".
 QString GetExtension(const QString& path);
@@ -55,8 +57,8 @@ QString StripTrailingSlashes(const QString& path);
 /// The system's text for an errno value ("No space left on device").
 QString ErrorText(int error);
 
-/// Creates one folder level; false (and why) when it cannot be made. An existing folder is fine.
-bool CreateFolder(const QString& path, QString* errorText = nullptr);
+/// Creates one folder level; a failure says why it cannot be made. An existing folder is fine.
+Status CreateFolder(const QString& path);
 
 /// The path a person meant by typed or pasted text: the text itself when it names something
 /// that exists; otherwise without the blanks around it, a leading "~" standing for the home folder.
@@ -76,12 +78,12 @@ enum class Flush {
 /// written through to its target (made when missing); a replaced file keeps its owner, group,
 /// mode, ACL and extended attributes, and what could not be kept is put in keptNote ("kept mode
 /// but not group www-data"; empty when all was kept). A file with more than one hard link is
-/// refused, as replacing it would split it from its other names. False (and why) on failure.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText = nullptr,
-                         QString* keptNote = nullptr, Flush flush = Flush::Full);
+/// refused, as replacing it would split it from its other names. A failure says why.
+Status WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* keptNote = nullptr,
+                           Flush flush = Flush::Full);
 
-/// Flushes everything written to the file system that holds path (syncfs); false (and why) on failure.
-bool SyncFileSystem(const QString& path, QString* errorText = nullptr);
+/// Flushes everything written to the file system that holds path (syncfs); a failure says why.
+Status SyncFileSystem(const QString& path);
 
 /// Removes from folder the temporary files (".quillfen-" and six letters or digits) of writes
 /// that were interrupted: all of them when no write is under way there, else those more than

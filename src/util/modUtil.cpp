@@ -14,29 +14,25 @@ void SortStrings(QStringList& items)
     std::stable_sort(items.begin(), items.end());
 }
 
-std::optional<QByteArray> ReadTextFile(const QString& path, QString* errorText)
+Status ReadTextFile(const QString& path, QByteArray* bytes)
 {
-    const int fd = fso::OpenForReading(path, errorText);
+    Status status;
+    const int fd = fso::OpenForReading(path, &status);
     if (fd < 0)
-        return std::nullopt;
-    QByteArray bytes;
+        return status;
+    bytes->clear();
     char buffer[65536];
     ssize_t got = 0;
     while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
-        bytes.append(buffer, got > 0 ? got : 0);
+        bytes->append(buffer, got > 0 ? got : 0);
     const int error = errno;
     ::close(fd);
-    if (got < 0) {
-        if (errorText)
-            *errorText = fso::ErrorText(error);
-        return std::nullopt;
-    }
-    return bytes;
+    return got < 0 ? Status::FromErrno(error) : Status();
 }
 
-bool WriteTextFile(const QString& path, const QByteArray& text, QString* errorText, QString* keptNote)
+Status WriteTextFile(const QString& path, const QByteArray& text, QString* keptNote)
 {
-    return fso::WriteFileAtomically(path, text + "\r\n", errorText, keptNote);
+    return fso::WriteFileAtomically(path, text + "\r\n", keptNote);
 }
 
 PathParts SplitPath(const QString& path)

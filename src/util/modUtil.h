@@ -2,6 +2,8 @@
 // Whole-file text reads and writes, path splitting, ordinal sorting and the one
 // JavaScript string-literal escaper. Texts on disk are bytes, passed through unchanged.
 
+#include "util/Status.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -19,13 +21,12 @@ struct PathParts {
 /// Sorts in place by UTF-16 code units, stable, shorter prefix first.
 void SortStrings(QStringList& items);
 
-/// The file's bytes, unchanged; nullopt (and the reason in errorText) when it cannot be read.
-std::optional<QByteArray> ReadTextFile(const QString& path, QString* errorText = nullptr);
+/// The file's bytes, unchanged, into *bytes; a failure says why it cannot be read.
+Status ReadTextFile(const QString& path, QByteArray* bytes);
 
-/// Replaces the file atomically with text followed by CR LF; false (and why) on failure. What
+/// Replaces the file atomically with text followed by CR LF; a failure says why. What
 /// of the old file's attributes could not be kept goes to keptNote (see fso::WriteFileAtomically).
-bool WriteTextFile(const QString& path, const QByteArray& text, QString* errorText = nullptr,
-                   QString* keptNote = nullptr);
+Status WriteTextFile(const QString& path, const QByteArray& text, QString* keptNote = nullptr);
 
 /// Splits the last path component into name, base name and extension.
 PathParts SplitPath(const QString& path);

@@ -156,12 +156,15 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("t.txt");
         WriteBytes(path, "");
-        QCOMPARE(modUtil::ReadTextFile(path).value(), QByteArray());
+        QByteArray bytes = "stale";
+        QVERIFY(modUtil::ReadTextFile(path, &bytes));
+        QCOMPARE(bytes, QByteArray());
         WriteBytes(path, "a\r\nb\nc\xff");
-        QCOMPARE(modUtil::ReadTextFile(path).value(), QByteArray("a\r\nb\nc\xff"));
-        QString why;
-        QVERIFY(!modUtil::ReadTextFile(dir.filePath("missing"), &why));
-        QVERIFY(!why.isEmpty());
+        QVERIFY(modUtil::ReadTextFile(path, &bytes));
+        QCOMPARE(bytes, QByteArray("a\r\nb\nc\xff"));
+        const Status missing = modUtil::ReadTextFile(dir.filePath("missing"), &bytes);
+        QCOMPARE(missing.Error(), ENOENT);
+        QCOMPARE(missing.Text(), fso::ErrorText(ENOENT));
     }
 
     void writeTextFileAddsCrLf()
@@ -200,8 +203,8 @@ private slots:
         const QByteArray old(4096, 'o');
         WriteBytes(path, old);
         QVERIFY(RunUnderFileSizeLimit(1024, [&path] {
-            QString why;
-            return !fso::WriteFileAtomically(path, QByteArray(8192, 'n'), &why) && !why.isEmpty();
+            const Status written = fso::WriteFileAtomically(path, QByteArray(8192, 'n'));
+            return !written && written.Error() == EFBIG && !written.Text().isEmpty();
         }));
         QCOMPARE(ReadBytes(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.html"});
@@ -211,20 +214,17 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("thumb.jpg");
-        QVERIFY(fso::WriteFileAtomically(path, "new", nullptr, nullptr, fso::Flush::DataOnly));
+        QVERIFY(fso::WriteFileAtomically(path, "new", nullptr, fso::Flush::DataOnly));
         QCOMPARE(ReadBytes(path), QByteArray("new"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"thumb.jpg"});
         QVERIFY(fso::SyncFileSystem(dir.path()));
-        QString why;
-        QVERIFY(!fso::SyncFileSystem(dir.filePath("missing"), &why));
-        QCOMPARE(why, fso::ErrorText(ENOENT));
+        QCOMPARE(fso::SyncFileSystem(dir.filePath("missing")).Text(), fso::ErrorText(ENOENT));
     }
 
     void failedWriteIntoMissingFolder()
     {
-        QString why;
-        QVERIFY(!fso::WriteFileAtomically("/nonexistent-folder-q/x.html", "x", &why));
-        QVERIFY(!why.isEmpty());
+        const Status written = fso::WriteFileAtomically("/nonexistent-folder-q/x.html", "x");
+        QVERIFY(!written && !written.Text().isEmpty());
     }
 
     void listFolder()
@@ -361,7 +361,9 @@ private slots:
         QCOMPARE(RawEntries(dir.path()), QList<QByteArray>{"caf\xe9.jpg"});
         QCOMPARE(fso::ListFolder(dir.path(), ".jpg"), QStringList{latin1});
         QVERIFY(fso::FileExists(path));
-        QCOMPARE(modUtil::ReadTextFile(path).value_or("<none>"), QByteArray("photo"));
+        QByteArray bytes;
+        QVERIFY(modUtil::ReadTextFile(path, &bytes));
+        QCOMPARE(bytes, QByteArray("photo"));
         QCOMPARE(::unlink(Native(path).constData()), 0);
     }
 
@@ -378,12 +380,13 @@ private slots:
         listed.sort();
         QCOMPARE(listed, (QStringList{"a.jpg", "link.jpg"}));
         // Nobody writes to the fifo: opening it for reading would wait for ever.
-        QString why;
+        Status why;
         QCOMPARE(fso::OpenForReading(dir.filePath("b.jpg"), &why), -1);
-        QCOMPARE(why, QString("not a regular file"));
+        QCOMPARE(why.Text(), QString("not a regular file"));
         QCOMPARE(fso::OpenForReading(dir.filePath("folder.jpg"), &why), -1);
-        QCOMPARE(why, fso::ErrorText(EISDIR));
-        QVERIFY(!modUtil::ReadTextFile(dir.filePath("fifo.jpg")));
+        QCOMPARE(why.Text(), fso::ErrorText(EISDIR));
+        QByteArray bytes;
+        QVERIFY(!modUtil::ReadTextFile(dir.filePath("fifo.jpg"), &bytes));
         const int fd = fso::OpenForReading(dir.filePath("link.jpg"));
         QVERIFY(fd >= 0);
         QCOMPARE(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
@@ -403,7 +406,7 @@ private slots:
         QVERIFY(::setxattr(Native(path).constData(), "user.comment", "kept", 4, 0) == 0);
         const ino_t oldInode = StatOf(path).st_ino;
         QString note = "<unset>";
-        QVERIFY(fso::WriteFileAtomically(path, "new", nullptr, &note));
+        QVERIFY(fso::WriteFileAtomically(path, "new", &note));
         QCOMPARE(note, QString());
         const struct stat now = StatOf(path);
         QVERIFY(now.st_ino != oldInode);
@@ -435,8 +438,8 @@ private slots:
         const QString rootName = root ? QString::fromLocal8Bit(root->gr_name) : QString("0");
         QString memberNote = "<unset>", otherNote;
         QVERIFY(RunAsUnprivilegedUser([&] {
-            return fso::WriteFileAtomically(member, "new", nullptr, &memberNote) && memberNote.isEmpty() &&
-                   fso::WriteFileAtomically(other, "new", nullptr, &otherNote) &&
+            return fso::WriteFileAtomically(member, "new", &memberNote) && memberNote.isEmpty() &&
+                   fso::WriteFileAtomically(other, "new", &otherNote) &&
                    otherNote == "kept mode but not group " + rootName;
         }));
         QCOMPARE(int(StatOf(member).st_gid), 65534);
@@ -458,15 +461,14 @@ private slots:
 
         WriteBytes(dir.filePath("a.html"), "shared");
         QVERIFY(::link(Native(dir.filePath("a.html")).constData(), Native(dir.filePath("b.html")).constData()) == 0);
-        QString why;
-        QVERIFY(!fso::WriteFileAtomically(dir.filePath("a.html"), "new", &why));
-        QVERIFY2(why.contains("2 hard links"), qPrintable(why));
+        Status why = fso::WriteFileAtomically(dir.filePath("a.html"), "new");
+        QVERIFY2(!why && why.Text().contains("2 hard links"), qPrintable(why.Text()));
         QCOMPARE(ReadBytes(dir.filePath("b.html")), QByteArray("shared"));
         QCOMPARE(StatOf(dir.filePath("a.html")).st_nlink, nlink_t(2));
 
         QDir(dir.path()).mkdir("folder.html");
-        QVERIFY(!fso::WriteFileAtomically(dir.filePath("folder.html"), "x", &why));
-        QCOMPARE(why, fso::ErrorText(EISDIR));
+        why = fso::WriteFileAtomically(dir.filePath("folder.html"), "x");
+        QCOMPARE(why.Text(), fso::ErrorText(EISDIR));
     }
 
     void temporaryFilesAreShortUnnamedOrRemovedOnceDead_data()
