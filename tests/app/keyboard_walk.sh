@@ -56,7 +56,7 @@ shot run-all-by-keyboard
 keys ctrl+2
 sleep 2
 shot grid-view
-grep -q "listview=thumbnails" "$settings"
+wait_for "the grid view in the settings" grep -q "listview=thumbnails" "$settings"
 
 # The browser: it opens at the site's folder; Alt+P the path box, Enter goes there, Alt+S selects.
 keys ctrl+o

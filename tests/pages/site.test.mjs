@@ -563,8 +563,12 @@ describe("with 2x thumbnails and web copies, on a phone at 3x", () => {
       await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y: 400 }] });
       await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: x + dx, y: 400 }] });
       await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-      // Touches reach the page with its next frame.
+      // Touches reach the page with one of its next frames, later on a busy machine: wait for the
+      // photo a slide must show; a short slide is shown to change nothing by the next long one.
       await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+      await page
+        .waitForFunction((name) => document.getElementById("name").textContent === name, demoPhotos[shown], { timeout: 10000 })
+        .catch(() => {});
       assert.equal((await slideState(page)).name, demoPhotos[shown], `after a slide of ${dx} px`);
     }
     await closePage(page);
