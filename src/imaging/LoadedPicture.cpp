@@ -3,10 +3,10 @@
 
 #include "imaging/LoadedPicture.h"
 
-#include "imaging/ImageFormat.h"
-#include "imaging/JpegPicture.h"
-#include "imaging/PhotoSource.h"
-#include "imaging/PngPicture.h"
+#include "imaging/codec/ImageFormat.h"
+#include "imaging/codec/JpegPicture.h"
+#include "imaging/codec/PhotoSource.h"
+#include "imaging/codec/PngPicture.h"
 
 #include "util/fso.h"
 

@@ -2,8 +2,8 @@
 // The program's 24-bit in-memory picture: a plain pixel buffer (blue, green, red bytes,
 // rows of BytesPerScanLine bytes, bottom row first) with a drawing target scalers draw into.
 
-#include "imaging/BlockTransfer.h"
 #include "imaging/PixelTarget.h"
+#include "imaging/codec/BlockTransfer.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,8 +3,8 @@
 
 #include "imaging/mIntelJPEGLibrary.h"
 
-#include "imaging/JpegEncoder.h"
 #include "imaging/RaisedError.h"
+#include "imaging/codec/JpegEncoder.h"
 #include "util/fso.h"
 
 #include <QFileInfo>

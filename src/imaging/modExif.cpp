@@ -2,7 +2,7 @@
 
 #include "imaging/modExif.h"
 
-#include "imaging/ExifReader.h"
+#include "imaging/codec/ExifReader.h"
 
 namespace modExif {
 

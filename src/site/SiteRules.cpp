@@ -80,11 +80,6 @@ QString FreeThumbName(const QString& photo, const QSet<QString>& taken)
 }
 } // namespace
 
-Orientation OrientationFromExif(int value)
-{
-    return value >= 1 && value <= 8 ? Orientation(value) : Orientation::Upright;
-}
-
 bool NeedsRotation(Orientation orientation)
 {
     return orientation == Orientation::Rotated180 || orientation == Orientation::Rotated90 ||

@@ -3,6 +3,8 @@
 // thumbnail lives, how a box text becomes a side, the FILES block and its place in a page,
 // the orientations.js text, and how a name is shown in a log line. No view, no disk.
 
+#include "imaging/Orientation.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -13,36 +15,9 @@
 
 namespace SiteRules {
 
-/// The EXIF orientation of a stored picture: how its rows and columns lie against the
-/// scene. Each picture shows how the file stores a scene holding an upright "F":
-///
-///   1 Upright     2 Mirrored    3 Rotated180  4 Flipped
-///   888888        888888            88        88
-///   88                88            88        88
-///   8888            8888          8888        8888
-///   88                88            88        88
-///   88                88        888888        888888
-///
-///   5 Transposed  6 Rotated90   7 Transversed 8 Rotated270
-///   8888888888    88                    88    8888888888
-///   88  88        88  88            88  88        88  88
-///   88            8888888888    8888888888            88
-///
-/// A viewer turns Rotated90 a quarter turn clockwise to show it upright, Rotated270 a
-/// quarter turn counter-clockwise. Only the three pure rotations get the pages' CSS rotation.
-enum class Orientation {
-    Upright = 1,
-    Mirrored = 2,
-    Rotated180 = 3,
-    Flipped = 4,
-    Transposed = 5,
-    Rotated90 = 6,
-    Transversed = 7,
-    Rotated270 = 8,
-};
-
-/// A photo's orientation from the EXIF value; anything outside 1..8 is Upright.
-Orientation OrientationFromExif(int value);
+/// How a stored picture lies, as imaging reads it from EXIF.
+using ::Orientation;
+using ::OrientationFromExif;
 
 /// True for the orientations the pages turn with CSS: Rotated180, Rotated90, Rotated270.
 bool NeedsRotation(Orientation orientation);

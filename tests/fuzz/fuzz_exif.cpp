@@ -1,6 +1,6 @@
 // Fuzz target: the EXIF orientation reader over JPEG and PNG files held in memory.
 
-#include "imaging/ExifReader.h"
+#include "imaging/codec/ExifReader.h"
 
 #include <cstdint>
 

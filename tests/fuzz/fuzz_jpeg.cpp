@@ -3,8 +3,8 @@
 
 #include "FuzzDraw.h"
 
-#include "imaging/JpegPicture.h"
-#include "imaging/PhotoSource.h"
+#include "imaging/codec/JpegPicture.h"
+#include "imaging/codec/PhotoSource.h"
 #include "imaging/mIntelJPEGLibrary.h"
 
 #include <algorithm>

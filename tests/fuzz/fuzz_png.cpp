@@ -2,8 +2,8 @@
 
 #include "FuzzDraw.h"
 
-#include "imaging/PhotoSource.h"
-#include "imaging/PngPicture.h"
+#include "imaging/codec/PhotoSource.h"
+#include "imaging/codec/PngPicture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,9 +5,9 @@
 #include "support/ChildProcess.h"
 
 #include "imaging/Img.h"
-#include "imaging/JpegPicture.h"
-#include "imaging/PhotoSource.h"
 #include "imaging/RaisedError.h"
+#include "imaging/codec/JpegPicture.h"
+#include "imaging/codec/PhotoSource.h"
 #include "imaging/mIntelJPEGLibrary.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 
 #include "Fixtures.h"
 
-#include "imaging/MetadataHead.h"
 #include "imaging/cDIBSection.h"
+#include "imaging/codec/MetadataHead.h"
 #include "imaging/modExif.h"
 
 #include "util/fso.h"

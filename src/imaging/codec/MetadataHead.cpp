@@ -1,7 +1,7 @@
 // MetadataHead: a walk over JPEG segments up to the first scan and PNG chunks up to the first
 // IDAT that copies the first segment or chunk holding EXIF and seeks over everything else.
 
-#include "imaging/MetadataHead.h"
+#include "imaging/codec/MetadataHead.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
 // PngPicture: libpng set-up with limits, error handling without unsafe jumps, the
 // transformations to 8-bit BGR or BGRA, and the pass-by-pass, row-by-row reduction.
 
-#include "imaging/PngPicture.h"
+#include "imaging/codec/PngPicture.h"
 
-#include "imaging/AreaAverager.h"
-#include "imaging/DecoderLimits.h"
-#include "imaging/PhotoSource.h"
+#include "imaging/codec/AreaAverager.h"
+#include "imaging/codec/DecoderLimits.h"
+#include "imaging/codec/PhotoSource.h"
 
 #include <QByteArray>
 

@@ -1,10 +1,10 @@
 // JpegReader: libjpeg set-up with the memory budget and the scan limit, silenced warnings, and
 // error exits by longjmp into functions that hold no C++ object.
 
-#include "imaging/JpegReader.h"
+#include "imaging/codec/JpegReader.h"
 
-#include "imaging/DecoderLimits.h"
-#include "imaging/PhotoSource.h"
+#include "imaging/codec/DecoderLimits.h"
+#include "imaging/codec/PhotoSource.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // JpegEncoder: parameter checks, the TurboJPEG encode and the atomic file write.
 
-#include "imaging/JpegEncoder.h"
+#include "imaging/codec/JpegEncoder.h"
 
 #include "util/fso.h"
 

@@ -1,6 +1,6 @@
 // AreaAverager: exact box-filter reduction of streamed source pixels into a surface.
 
-#include "imaging/AreaAverager.h"
+#include "imaging/codec/AreaAverager.h"
 
 #include <algorithm>
 

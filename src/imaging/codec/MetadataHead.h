@@ -3,7 +3,7 @@
 // segments or chunks before the picture data, so reading EXIF takes the same time whatever
 // the file's size or whatever follows (a half-copied file's zero-filled tail).
 
-#include "imaging/ImageFormat.h"
+#include "imaging/codec/ImageFormat.h"
 
 #include <QByteArray>
 #include <QIODevice>

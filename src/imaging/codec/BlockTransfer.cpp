@@ -1,6 +1,6 @@
 // BlockTransfer: clipping a rectangle to two targets and combining its bytes by a raster operation.
 
-#include "imaging/BlockTransfer.h"
+#include "imaging/codec/BlockTransfer.h"
 
 #include <algorithm>
 #include <cstring>

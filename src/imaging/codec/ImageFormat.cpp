@@ -1,6 +1,6 @@
 // ImageFormat: JPEG and PNG signatures.
 
-#include "imaging/ImageFormat.h"
+#include "imaging/codec/ImageFormat.h"
 
 #include "util/fso.h"
 

@@ -1,11 +1,11 @@
 // ExifReader: exiv2 given only the EXIF-bearing head of content detected as JPEG or PNG;
 // every exiv2 error collapses into orientation 1.
 
-#include "imaging/ExifReader.h"
+#include "imaging/codec/ExifReader.h"
 
-#include "imaging/ImageFormat.h"
-#include "imaging/MetadataHead.h"
-#include "imaging/PhotoSource.h"
+#include "imaging/codec/ImageFormat.h"
+#include "imaging/codec/MetadataHead.h"
+#include "imaging/codec/PhotoSource.h"
 
 #include "util/fso.h"
 

@@ -1,6 +1,6 @@
 // PhotoSource: pread on a private duplicate descriptor, or a copy out of memory.
 
-#include "imaging/PhotoSource.h"
+#include "imaging/codec/PhotoSource.h"
 
 #include <algorithm>
 #include <cerrno>

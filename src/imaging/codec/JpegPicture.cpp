@@ -1,10 +1,10 @@
 // JpegPicture: DCT-scale choice, CMYK conversion and the scaled decode.
 
-#include "imaging/JpegPicture.h"
+#include "imaging/codec/JpegPicture.h"
 
-#include "imaging/AreaAverager.h"
-#include "imaging/JpegReader.h"
-#include "imaging/PhotoSource.h"
+#include "imaging/codec/AreaAverager.h"
+#include "imaging/codec/JpegReader.h"
+#include "imaging/codec/PhotoSource.h"
 
 #include <turbojpeg.h>
 

@@ -1,0 +1,13 @@
+// Orientation: the EXIF value read as one of the eight cases.
+
+#include "imaging/Orientation.h"
+
+Orientation OrientationFromExif(int value)
+{
+    return value >= 1 && value <= 8 ? Orientation(value) : Orientation::Upright;
+}
+
+bool SwapsSides(Orientation orientation)
+{
+    return int(orientation) >= 5;
+}
