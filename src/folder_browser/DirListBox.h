@@ -27,6 +27,10 @@ signals:
 protected:
     /// The second press of a double click would open a second folder: it is swallowed.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    /// A list that has the keyboard shows it with a frame in the highlight colour.
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void Refill();

@@ -568,6 +568,19 @@ private slots:
             documents->setFocus();
             QTRY_VERIFY(documents->hasFocus());
             QVERIFY2(documents->grab().toImage() != unfocused, "the focused link looks as before");
+            // The focused folder list is framed in the highlight colour, inside its border.
+            auto* list = Child<QAbstractScrollArea>(window, "Dir1");
+            auto frameColour = [list] {
+                const QPoint corner =
+                    list->viewport()->geometry().topLeft() + QPoint(1, list->viewport()->height() / 2);
+                return list->grab().toImage().pixelColor(corner);
+            };
+            const QColor highlight = list->palette().color(QPalette::Highlight);
+            QVERIFY(frameColour() != highlight);
+            list->setFocus();
+            QTRY_VERIFY(list->hasFocus());
+            QCOMPARE(frameColour(), highlight);
+            documents->setFocus();
             QTest::keyClick(documents, Qt::Key_Space);
             QCOMPARE(ListPath(window), m_home->Documents());
             QTest::keyClick(Child<QLabel>(window, "lblDesktop"), Qt::Key_Return);
