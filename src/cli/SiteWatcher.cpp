@@ -11,6 +11,7 @@
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // Every change of an entry of the folder, and the folder itself going.
@@ -50,6 +51,10 @@ SiteWatcher::SiteWatcher(SiteUpdater& updater, SiteView& view, QString folder, s
     m_settle.setSingleShot(true);
     m_settle.setInterval(SettleMs());
     connect(&m_settle, &QTimer::timeout, this, &SiteWatcher::OnSettleTimeout);
+    if (qgetenv("QUILLFEN_WATCH_SETTLE_MS") == "manual") {
+        m_manualClock = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        connect(m_manualClock.get(), &QSocketNotifier::activated, this, &SiteWatcher::OnManualTick);
+    }
     m_stopPoll.setInterval(100);
     connect(&m_stopPoll, &QTimer::timeout, this, [this] {
         if (m_updater.StopRequested())
@@ -107,10 +112,10 @@ void SiteWatcher::WatchLinkedPhotos()
 void SiteWatcher::OnEvent(const FolderEvents::Event& event)
 {
     if (event.Mask & IN_Q_OVERFLOW) { // events were lost: look at everything again
-        m_settle.start();
+        StartSettle();
         Rearm(false);
     } else if (event.Watch != m_target || (m_folderThere && !(event.Mask & WatchEnded))) {
-        m_settle.start(); // a photo, or another entry of the folder, changed
+        StartSettle(); // a photo, or another entry of the folder, changed
     } else {
         Rearm(m_folderThere);
     }
@@ -129,13 +134,13 @@ void SiteWatcher::Rearm(bool folderWent)
         m_view.AppendLog(QStringLiteral("Folder back: ") + SiteRules::LogSafe(m_folder));
         m_lastRun.clear(); // what it holds now is new to us: the next settle runs on it
         m_settling.clear();
-        m_settle.start();
+        StartSettle();
     }
 }
 
 void SiteWatcher::LogGone()
 {
-    m_settle.stop();
+    StopSettle();
     m_view.AppendLog(QStringLiteral("Folder gone: ") + SiteRules::LogSafe(m_folder) +
                      QStringLiteral(" (waiting for it to come back)"));
 }
@@ -159,6 +164,35 @@ void SiteWatcher::RunOnce()
     WatchLinkedPhotos();
 }
 
+void SiteWatcher::StartSettle()
+{
+    if (m_manualClock)
+        m_settlePending = true;
+    else
+        m_settle.start();
+}
+
+void SiteWatcher::StopSettle()
+{
+    m_settlePending = false;
+    m_settle.stop();
+}
+
+void SiteWatcher::OnManualTick()
+{
+    char line[256];
+    const ssize_t got = ::read(STDIN_FILENO, line, sizeof line);
+    if (got <= 0) { // the clock's feeder went: no more settles
+        m_manualClock->setEnabled(false);
+        return;
+    }
+    for (ssize_t i = 0; i < got; ++i)
+        if (line[i] == '\n' && m_settlePending) {
+            m_settlePending = false;
+            OnSettleTimeout();
+        }
+}
+
 void SiteWatcher::OnSettleTimeout()
 {
     if (!m_folderThere || m_updater.StopRequested())
@@ -172,7 +206,7 @@ void SiteWatcher::OnSettleTimeout()
         return; // only our own files changed, or the photos came back as they were
     if (now != m_settling) {
         m_settling = now; // still changing (a copy under way): look again after another settle
-        m_settle.start();
+        StartSettle();
         return;
     }
     RunOnce();

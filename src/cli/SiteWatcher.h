@@ -13,13 +13,17 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class SiteWatcher : public QObject {
 public:
     /// The settle time unless QUILLFEN_WATCH_SETTLE_MS sets another (tests use a short one).
+    /// QUILLFEN_WATCH_SETTLE_MS=manual hands the clock to whoever feeds standard input: each
+    /// line read there is the settle time running out, so a test decides when a change settled.
     static constexpr int DefaultSettleMs = 1000;
 
     /// runSteps runs the chosen steps once on folder; view gets the watcher's own log lines.
@@ -50,6 +54,11 @@ private:
     bool Fail(const QString& path, const QString& reason);
     void OnSettleTimeout();
     void RunOnce();
+    /// Starts (again) the wait for a change to settle, on the timer or the manual clock.
+    void StartSettle();
+    void StopSettle();
+    /// A line on standard input: the manual clock's settle time ran out.
+    void OnManualTick();
 
     SiteUpdater& m_updater;
     SiteView& m_view;
@@ -61,6 +70,8 @@ private:
     bool m_failed = false;      // a watch could not be set: the watch ends
     QList<int> m_photoWatches;
     QTimer m_settle, m_stopPoll;
+    std::unique_ptr<QSocketNotifier> m_manualClock; // standard input, when it is the clock
+    bool m_settlePending = false;                   // the manual clock's wait is running
     QEventLoop m_loop;
     Snapshot m_lastRun;  // the photos as the last run found them
     Snapshot m_settling; // the photos at the last look while a change settles

@@ -378,23 +378,29 @@ private slots:
     // A photo still being copied (growing between looks) waits: the run comes once it is whole.
     void watchWaitsForHalfCopiedPhoto()
     {
+        // The test holds the clock: each line it writes is the settle time running out, so
+        // every chunk of the copy meets a settle, and none may start a run.
         QTemporaryDir dir;
         WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(60, 60));
         QProcess process;
-        StartWatch(process, "1000", {dir.path()});
+        StartWatch(process, "manual", {dir.path()});
         QByteArray out;
         auto runsDone = [&] { return RunsDone(process, out); };
         QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((runsDone(), out.contains("Watching ")), 20000);
         const QByteArray photo = Fixtures::Photo(600, 600);
         QFile copy(dir.filePath("b.jpg"));
         QVERIFY(copy.open(QIODevice::WriteOnly));
         for (qsizetype at = 0; at < photo.size(); at += photo.size() / 20 + 1) {
             copy.write(photo.mid(at, photo.size() / 20 + 1));
             copy.flush();
-            QTest::qWait(100);
+            process.write("\n");
+            QVERIFY(process.waitForBytesWritten(5000));
+            QTest::qWait(20); // the watcher reads its events and its clock as they come
         }
+        QCOMPARE(runsDone(), 1);
         copy.close();
-        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT((process.write("\n"), runsDone()), 2, 20000);
         QVERIFY2(!out.contains("FAILED"), out.constData());
         QCOMPARE(QImage(dir.filePath("thumbs/_thumb_b.jpg")).size(), QSize(200, 200));
         StopWatch(process, SIGINT, out);
