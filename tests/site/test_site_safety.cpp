@@ -130,6 +130,23 @@ private slots:
         QVERIFY(site.view.log.contains("FAILED to prune " + site.folder + "/web: it is a link; remove it"));
     }
 
+    // A file prune listed that became a link before the removal stays, link and target.
+    void pruneRemovesOnlyWhatIsStillARegularFile()
+    {
+        HostileSite site;
+        site.updater.RunAll();
+        WriteBytes(site.Path("thumbs/_thumb_gone.jpg"), Photo(8, 8));
+        QStringList listed;
+        site.updater.PruneThumbs([&](const QStringList& names) { return listed = names, false; });
+        QCOMPARE(listed, QStringList{"_thumb_gone.jpg"});
+        QVERIFY(QFile::remove(site.Path("thumbs/_thumb_gone.jpg")));
+        site.Link(site.outside + "/victim.txt", "thumbs/_thumb_gone.jpg");
+        QCOMPARE(site.updater.RemoveThumbs(listed), 0);
+        QVERIFY(QFileInfo(site.Path("thumbs/_thumb_gone.jpg")).isSymLink());
+        QCOMPARE(ReadBytes(site.outside + "/victim.txt"), Victim);
+        QVERIFY(site.view.log.contains("  FAILED to remove thumbs/_thumb_gone.jpg: no longer a thumbnail file"));
+    }
+
     // A page that is a link is written through only when the link and its target are ours.
     void pageLinksAreFollowedOnlyWhenTheyAreOurs_data()
     {
