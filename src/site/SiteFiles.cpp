@@ -223,7 +223,9 @@ Status SiteFiles::WriteOutput(Area area, const QString& name, const QByteArray& 
 {
     if (!AreaOpen(area))
         return Status::FromErrno(EBADF);
-    return AtomicFile::Replace(m_disk, FolderOf(area), fso::EncodePath(name), bytes, Disk::SyncKind::DataOnly);
+    // An output carries its record and the JPEG end, so one cut by a crash reads as Torn and is
+    // made again: its data wait for the step's one SyncAll.
+    return AtomicFile::Replace(m_disk, FolderOf(area), fso::EncodePath(name), bytes, Disk::SyncKind::Deferred);
 }
 
 Status SiteFiles::RemoveOutput(Area area, const QString& name) const

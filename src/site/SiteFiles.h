@@ -86,8 +86,9 @@ public:
     /// True when a regular file (not a link) lies at the name.
     bool HasRegularFile(Area area, const QString& name) const;
 
-    /// Replaces or creates a generated output whose data reach the disk before its name;
-    /// SyncAll flushes the names. Refused when a link or another non-file lies at the name.
+    /// Replaces or creates a generated output, flushing nothing: SyncAll flushes data and names.
+    /// A crash before it may leave the output Torn, which the next run makes again. Refused when a link or another
+    /// non-file lies at the name.
     Status WriteOutput(Area area, const QString& name, const QByteArray& bytes) const;
     /// Removes one regular file of an area; a link or a folder is refused and stays.
     Status RemoveOutput(Area area, const QString& name) const;
