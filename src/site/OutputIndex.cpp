@@ -1,21 +1,35 @@
 // OutputIndex: the entries, the racily-clean rule, and the file's form: a header line, then per
-// output its stat data, name and record text, each length-prefixed, then a SHA-256 of it all.
+// output its stat data, name and record text, each length-prefixed, then a checksum of it all.
 
 #include "site/OutputIndex.h"
 
 #include "util/AtomicFile.h"
-
-#include <QCryptographicHash>
 
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
-const QByteArray Header = "quillfen output index 1\n";
+const QByteArray Header = "quillfen output index 2\n";
 constexpr qint64 MaxBytes = 64 * 1024 * 1024;
 constexpr int MaxField = 4096; // a name is at most 255 bytes, a record's text well under this
-constexpr auto Hash = QCryptographicHash::Sha256;
+constexpr qsizetype SumBytes = 8;
+
+// A 64-bit checksum, eight bytes a step: it tells a torn or damaged file, not a forged one
+// (whoever can write the cache can write the outputs it describes).
+quint64 Checksum(QByteArrayView bytes)
+{
+    quint64 sum = 0x9E3779B97F4A7C15ull ^ quint64(bytes.size());
+    qsizetype i = 0;
+    for (quint64 word = 0; i + 8 <= bytes.size(); i += 8) {
+        std::memcpy(&word, bytes.data() + i, 8);
+        sum = (sum ^ word) * 0x100000001B3ull;
+        sum ^= sum >> 29;
+    }
+    for (; i < bytes.size(); ++i)
+        sum = (sum ^ quint8(bytes[i])) * 0x100000001B3ull;
+    return sum ^ (sum >> 32);
+}
 
 template <typename T> void Put(QByteArray& out, T value)
 {
@@ -72,17 +86,20 @@ QByteArray OutputIndex::Encode(const QHash<QByteArray, Entry>& entries)
         PutField(out, it.key());
         PutField(out, it->What.Record ? OutputRecord::Encode(*it->What.Record) : QByteArray());
     }
-    return out + QCryptographicHash::hash(out, Hash);
+    Put(out, Checksum(out));
+    return out;
 }
 
 std::optional<QHash<QByteArray, OutputIndex::Entry>> OutputIndex::Decode(const QByteArray& bytes)
 {
-    const qsizetype hashSize = QCryptographicHash::hashLength(Hash);
-    if (!bytes.startsWith(Header) || bytes.size() < Header.size() + hashSize ||
-        QCryptographicHash::hash(QByteArrayView(bytes).chopped(hashSize), Hash) != bytes.right(hashSize))
+    if (!bytes.startsWith(Header) || bytes.size() < Header.size() + SumBytes)
         return std::nullopt;
-    Reader in{bytes, Header.size(), bytes.size() - hashSize};
+    Reader sum{bytes, bytes.size() - SumBytes, bytes.size()};
+    if (sum.Get<quint64>() != Checksum(QByteArrayView(bytes).chopped(SumBytes)))
+        return std::nullopt;
+    Reader in{bytes, Header.size(), bytes.size() - SumBytes};
     QHash<QByteArray, Entry> entries;
+    entries.reserve(bytes.size() / 128);
     while (in.Ok && in.At < in.End) {
         Entry entry;
         entry.Stat = {in.Get<qint64>(), in.Get<qint64>(), in.Get<quint64>()};

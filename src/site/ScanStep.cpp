@@ -81,6 +81,8 @@ void HoldSorted(StepContext& context, QList<SiteFiles::Photo> photos)
 {
     std::stable_sort(photos.begin(), photos.end(),
                      [](const SiteFiles::Photo& a, const SiteFiles::Photo& b) { return a.Name < b.Name; });
+    context.Held.Photos.reserve(photos.size());
+    context.Held.Identities.reserve(photos.size());
     for (const SiteFiles::Photo& photo : photos) {
         context.Held.Photos << photo.Name;
         context.Held.Identities << photo.Identity;
