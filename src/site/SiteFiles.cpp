@@ -140,7 +140,7 @@ Status SiteFiles::OpenPhoto(const QString& name, int* fd, OutputRecord::PhotoIde
         *fd = -1;
         return status;
     }
-    ::fcntl(*fd, F_SETFL, ::fcntl(*fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: on a regular file it changes nothing.
     *identity = IdentityOf(info);
     return {};
 }
