@@ -8,10 +8,11 @@ AreaAverager::AreaAverager(int fullWidth, int fullHeight, const PixelTarget& tar
     : m_target(target), m_width(target.StoredWidth()), m_height(target.StoredHeight()),
       m_columns(Shares(fullWidth, m_width, scale)), m_rows(Shares(fullHeight, m_height, scale)),
       m_runs(std::size_t(m_width)), m_wholeWeight(std::uint32_t(scale.Denom) * std::uint32_t(m_width)),
-      m_unitsPerPixel(double(fullWidth) * scale.Num * double(fullHeight) * scale.Num), m_line(std::size_t(m_width) * 3),
-      m_means(std::size_t(m_height)), m_pending(std::size_t(m_height), 0)
+      m_unitsPerPixel(double(fullWidth) * scale.Num * double(fullHeight) * scale.Num),
+      m_line(std::size_t(m_width) * 3 + 3), m_means(std::size_t(m_height)), m_pending(std::size_t(m_height), 0)
 {
     FindRuns(m_wholeWeight);
+    m_mostlySplit = m_edges.size() * 2 > m_columns.size();
     for (const Share& row : m_rows) {
         m_pending[std::size_t(row.First)] += SourceWidth();
         if (row.Rest > 0)
@@ -66,6 +67,20 @@ void AreaAverager::SumWholeRow(const std::uint8_t* bgr)
         AddColumn(m_columns[std::size_t(x)], bgr + 3 * x);
 }
 
+// Near 1:1 most columns straddle: each adds to its target column and the next (the spare
+// entry past the last), without a branch.
+void AreaAverager::SumSplitRow(const std::uint8_t* bgr)
+{
+    std::fill(m_line.begin(), m_line.end(), 0u);
+    std::uint32_t* const line = m_line.data();
+    for (const Share& column : m_columns) {
+        std::uint32_t* sums = line + std::ptrdiff_t(3) * column.First;
+        for (int c = 0; c < 3; ++c)
+            sums[c] += bgr[c] * column.Weight, sums[3 + c] += bgr[c] * column.Rest;
+        bgr += 3;
+    }
+}
+
 void AreaAverager::AddColumn(const Share& column, const std::uint8_t* bgr)
 {
     std::uint32_t* sums = &m_line[std::size_t(column.First) * 3];
@@ -79,7 +94,7 @@ void AreaAverager::AddColumn(const Share& column, const std::uint8_t* bgr)
 void AreaAverager::AddPixels(int y, int xStart, int xStep, int count, const std::uint8_t* bgr)
 {
     if (xStart == 0 && xStep == 1 && count == SourceWidth()) {
-        SumWholeRow(bgr);
+        m_mostlySplit ? SumSplitRow(bgr) : SumWholeRow(bgr);
     } else {
         std::fill(m_line.begin(), m_line.end(), 0);
         for (int k = 0; k < count; ++k)

@@ -52,6 +52,7 @@ private:
     static std::vector<Share> Shares(int fullLength, int dstLength, SourceScale scale);
     void FindRuns(std::uint32_t wholeWeight);
     void SumWholeRow(const std::uint8_t* bgr);
+    void SumSplitRow(const std::uint8_t* bgr);
     void AddColumn(const Share& column, const std::uint8_t* bgr);
     void AddToRow(int row, std::uint32_t weight, int sourcePixels);
     void WriteRow(int row);
@@ -65,7 +66,8 @@ private:
     std::vector<int> m_edges;                // the source columns in no run: split or cut short
     std::uint32_t m_wholeWeight;             // the weight of a source column in a run
     double m_unitsPerPixel;                  // weight units every target pixel gathers in all
-    std::vector<std::uint32_t> m_line;       // one source row, summed per target column
+    bool m_mostlySplit;                      // most source columns straddle two target columns
+    std::vector<std::uint32_t> m_line;       // one source row, summed per target column (and a spare)
     std::vector<std::vector<float>> m_means; // per target row while it is open: the mean so far
     std::vector<std::int64_t> m_pending;     // per target row: source pixels still to come; -1 once written
 };
