@@ -6,6 +6,8 @@
 # comes from /usr/bin/time -v.
 #   bash bench/run.sh [--quick]     --quick: a smaller corpus and one pair per measure
 #   BENCH_RUNS=N                    pairs per measure (default 5)
+#   BENCH_ONLY=REGEX                only the rows whose measure or peer matches (grep -E)
+#   BENCH_CORPUS=FOLDER             the corpus made there once and reused (default: a new one)
 set -euo pipefail
 shopt -s nullglob
 export LC_ALL=C
@@ -34,9 +36,11 @@ if "$cli" --help | grep -q -- '--jobs'; then one_worker=(--jobs 1); fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-echo "Making the corpus ..."
-"$bin/quillfen-bench-make-images" "$work/corpus" ${quick:+"$quick"}
-corpus=$work/corpus
+corpus=${BENCH_CORPUS:-$work/corpus}
+if [ ! -d "$corpus/current" ]; then
+  echo "Making the corpus ..."
+  "$bin/quillfen-bench-make-images" "$corpus" ${quick:+"$quick"}
+fi
 out=$work/out
 
 # timed CPUS COMMAND...: runs the command pinned to CPUS; sets secs (wall), cpu (user + system
@@ -69,6 +73,7 @@ fresh() {
 compare() {
   local measure=$1 against=$2 target=$3 cpus=$4 i our_secs our_cpu our_mib
   local ratios=() cpu_ratios=() ours_all=() peers_all=() ours_mib=() peers_mib=()
+  if [ -n "${BENCH_ONLY:-}" ] && ! grep -Eq -- "$BENCH_ONLY" <<<"$measure $against"; then return; fi
   for ((i = 0; i < runs; i++)); do
     $prepare
     timed "$cpus" "${ours[@]}"

@@ -1,7 +1,7 @@
 #pragma once
 // Runs the items of a list on a pool of worker threads and hands their results back on the
 // calling thread in list order, with at most two items per worker in flight, so memory is
-// bounded by the workers and not by the list.
+// bounded by the workers and not by the list. One worker is the calling thread itself.
 
 #include <QtGlobal>
 
@@ -29,6 +29,8 @@ public:
     template <typename Work, typename Commit>
     qsizetype Run(qsizetype count, Work work, Commit commit, const std::atomic<bool>& stop)
     {
+        if (m_workers == 1) // one worker: no thread to hand each item over to and back
+            return RunHere(count, work, commit, stop);
         using Result = std::invoke_result_t<Work, qsizetype>;
         State<Result> state{count, 2 * qsizetype(m_workers), stop};
         std::vector<std::thread> threads;
@@ -41,6 +43,15 @@ public:
     }
 
 private:
+    template <typename Work, typename Commit>
+    static qsizetype RunHere(qsizetype count, Work& work, Commit& commit, const std::atomic<bool>& stop)
+    {
+        qsizetype item = 0;
+        for (; item < count && !stop; ++item)
+            commit(item, work(item));
+        return item;
+    }
+
     // What the workers and the committing thread share, under Mutex.
     template <typename Result> struct State {
         State(qsizetype count, qsizetype limit, const std::atomic<bool>& stop) : Count(count), Limit(limit), Stop(stop)

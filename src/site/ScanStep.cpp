@@ -38,27 +38,39 @@ QHash<QString, QString> ReadKeptThumbs(StepContext& context)
     return kept.Names;
 }
 
+// The regular files of thumbs/, from one listing, in the order the file system lists them.
+QStringList ListedThumbs(const StepContext& context)
+{
+    QStringList listed;
+    (void)context.Files.ListOutputs(SiteFiles::Area::Thumbs, &listed);
+    return listed;
+}
+
+// True when the held list holds the photo (it is sorted as the design sorts).
+bool Holds(const HeldList& held, const QString& photo)
+{
+    return std::binary_search(held.Photos.cbegin(), held.Photos.cend(), photo);
+}
+
 // The thumbnail names the records in thumbs/ give their photos, for the files whose owner the
 // plain rule does not tell: names other than the plain name of a photo that shares it with none.
-QHash<QString, QString> RecordedThumbNames(const StepContext& context)
+QHash<QString, QString> RecordedThumbNames(const StepContext& context, const QStringList& thumbs)
 {
     const HeldList& held = context.Held;
     const QList<bool> shares = SiteRules::SharesPlainName(held.Photos);
     QSet<QString> plainOwned;
+    plainOwned.reserve(held.Photos.size());
     for (qsizetype i = 0; i < held.Photos.size(); ++i)
         if (!shares[i])
             plainOwned.insert(SiteRules::PlainThumbName(held.Photos[i]));
-    const QSet<QString> photos(held.Photos.begin(), held.Photos.end());
-    QStringList files;
-    (void)context.Files.ListOutputs(SiteFiles::Area::Thumbs, &files);
     QHash<QString, QString> recorded;
-    for (const QString& file : files) {
+    for (const QString& file : thumbs) {
         if (!SiteRules::IsThumbName(file) || plainOwned.contains(file))
             continue;
         const SiteFiles::Output output = context.Files.ReadOutput(SiteFiles::Area::Thumbs, file);
         const auto& record = output.Record;
         // A photo's own plain name is its by the rule already, as long as it comes first.
-        if (record && record->Kind == OutputRecord::Role::Thumb && photos.contains(record->Photo) &&
+        if (record && record->Kind == OutputRecord::Role::Thumb && Holds(held, record->Photo) &&
             file != SiteRules::PlainThumbName(record->Photo) && SiteRules::IsOwnThumbName(record->Photo, file))
             recorded.insert(record->Photo, file);
     }
@@ -66,14 +78,29 @@ QHash<QString, QString> RecordedThumbNames(const StepContext& context)
 }
 
 // The names thumbs.js keeps, overruled by what the files' own records say.
-QHash<QString, QString> KeptThumbNames(StepContext& context)
+QHash<QString, QString> KeptThumbNames(StepContext& context, const QStringList& thumbs)
 {
     QHash<QString, QString> kept = ReadKeptThumbs(context);
-    const QHash<QString, QString> recorded = RecordedThumbNames(context);
+    const QHash<QString, QString> recorded = RecordedThumbNames(context, thumbs);
     const QSet<QString> claimed(recorded.cbegin(), recorded.cend());
     kept.removeIf([&](const auto& entry) { return claimed.contains(entry.value()); });
     kept.insert(recorded);
     return kept;
+}
+
+// Fills the view's list, marking the photos whose thumbnail is not among thumbs.
+int ShowListed(StepContext& context, const QStringList& listed)
+{
+    const QSet<QString> thumbs(listed.cbegin(), listed.cend());
+    context.View.ClearList();
+    int missing = 0;
+    for (qsizetype i = 0; i < context.Held.Photos.size(); ++i) {
+        const bool hasThumb = thumbs.contains(context.Held.ThumbNames[i]);
+        missing += hasThumb ? 0 : 1;
+        const QString line = LogSafe(context.Held.Photos[i]);
+        context.View.AddListLine(hasThumb ? line : line + QStringLiteral("   [NO THUMB]"));
+    }
+    return missing;
 }
 
 // The photos sorted by name as the design sorts them, identities alongside.
@@ -81,6 +108,8 @@ void HoldSorted(StepContext& context, QList<SiteFiles::Photo> photos)
 {
     std::stable_sort(photos.begin(), photos.end(),
                      [](const SiteFiles::Photo& a, const SiteFiles::Photo& b) { return a.Name < b.Name; });
+    context.Held.Photos.reserve(photos.size());
+    context.Held.Identities.reserve(photos.size());
     for (const SiteFiles::Photo& photo : photos) {
         context.Held.Photos << photo.Name;
         context.Held.Identities << photo.Identity;
@@ -110,9 +139,10 @@ bool Run(StepContext& context)
     context.Held.Folder = folder;
     context.Held.IdentitiesFresh = true;
     (void)context.Files.OpenArea(SiteFiles::Area::Thumbs, false); // none yet: every photo is missing one
-    context.Held.KeptThumbs = KeptThumbNames(context);
+    const QStringList thumbs = ListedThumbs(context);
+    context.Held.KeptThumbs = KeptThumbNames(context, thumbs);
     context.Held.ThumbNames = SiteRules::ThumbNames(context.Held.Photos, context.Held.KeptThumbs);
-    const int missing = ShowList(context);
+    const int missing = ShowListed(context, thumbs);
     context.View.AppendLog(
         QStringLiteral("%1 image(s) found, %2 missing thumb(s).").arg(context.Held.Photos.size()).arg(missing));
     return true;
@@ -139,19 +169,8 @@ void RefreshIdentities(StepContext& context)
 
 int ShowList(StepContext& context)
 {
-    context.View.ClearList();
     // One listing of thumbs/ tells every photo's regular file, with no stat of each.
-    QStringList listed;
-    (void)context.Files.ListOutputs(SiteFiles::Area::Thumbs, &listed);
-    const QSet<QString> thumbs(listed.cbegin(), listed.cend());
-    int missing = 0;
-    for (qsizetype i = 0; i < context.Held.Photos.size(); ++i) {
-        const bool hasThumb = thumbs.contains(context.Held.ThumbNames[i]);
-        missing += hasThumb ? 0 : 1;
-        const QString line = LogSafe(context.Held.Photos[i]);
-        context.View.AddListLine(hasThumb ? line : line + QStringLiteral("   [NO THUMB]"));
-    }
-    return missing;
+    return ShowListed(context, ListedThumbs(context));
 }
 
 } // namespace ScanStep

@@ -7,6 +7,10 @@
 #include "util/AtomicFile.h"
 #include "util/fso.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,6 +52,11 @@ bool IsWholeJpeg(const QByteArray& head, const QByteArray& tail)
 {
     return head.startsWith("\xFF\xD8") && tail == QByteArray("\xFF\xD9", 2);
 }
+
+SiteFiles::Output OutputOf(const OutputIndex::Seen& seen)
+{
+    return {seen.Record ? SiteFiles::Output::Recorded : SiteFiles::Output::Unrecorded, seen.Record};
+}
 } // namespace
 
 SiteFiles::SiteFiles(Disk& disk) : m_disk(disk) {}
@@ -64,6 +73,11 @@ void SiteFiles::Close()
             (void)m_disk.Close(fd);
         fd = -1;
     }
+    for (auto& index : m_indexes)
+        index.reset();
+    if (m_cacheFolder >= 0)
+        (void)m_disk.Close(m_cacheFolder);
+    m_cacheFolder = -1;
     m_folder.clear();
 }
 
@@ -126,7 +140,7 @@ Status SiteFiles::OpenPhoto(const QString& name, int* fd, OutputRecord::PhotoIde
         *fd = -1;
         return status;
     }
-    ::fcntl(*fd, F_SETFL, ::fcntl(*fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: on a regular file it changes nothing.
     *identity = IdentityOf(info);
     return {};
 }
@@ -168,7 +182,28 @@ Status SiteFiles::OpenArea(Area area, bool create)
     if (fd < 0)
         return status.Error() == ELOOP ? Status::Failure(LinkRefused, ELOOP) : status;
     m_folders[int(area)] = fd;
+    OpenIndex(area);
     return {};
+}
+
+// The area's index lives in the user's cache, named after the site folder's device and inode.
+void SiteFiles::OpenIndex(Area area)
+{
+    if (m_cacheFolder < 0) {
+        const QByteArray home = qgetenv("XDG_CACHE_HOME");
+        const QString cache =
+            (home.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache") : QFile::decodeName(home)) +
+            QStringLiteral("/quillfen/outputs");
+        if (QDir().mkpath(cache))
+            m_cacheFolder = m_disk.OpenAt(AT_FDCWD, fso::EncodePath(cache), O_RDONLY | O_DIRECTORY, 0, nullptr);
+    }
+    struct stat site {};
+    if (m_cacheFolder < 0 || !m_disk.Stat(FolderOf(Area::Site), &site))
+        return;
+    m_indexes[int(area)] = std::make_unique<OutputIndex>();
+    m_indexes[int(area)]->Load(m_disk, m_cacheFolder,
+                               QByteArray::number(quint64(site.st_dev)) + '-' +
+                                   QByteArray::number(quint64(site.st_ino)) + '-' + QByteArray::number(int(area)));
 }
 
 int SiteFiles::OpenRegular(Area area, const QByteArray& name, struct stat* info, Status* status) const
@@ -192,9 +227,15 @@ SiteFiles::Output SiteFiles::ReadOutput(Area area, const QString& name) const
 {
     if (!AreaOpen(area))
         return {};
+    const QByteArray entry = fso::EncodePath(name);
     struct stat info {};
+    if (const Status status = m_disk.StatAt(FolderOf(area), entry, false, &info); !status || !S_ISREG(info.st_mode))
+        return {status || status.Error() != ENOENT ? Output::NotRegular : Output::Missing, std::nullopt};
+    OutputIndex* index = m_indexes[int(area)].get();
+    if (const auto seen = index ? index->Find(entry, IdentityOf(info)) : std::nullopt)
+        return OutputOf(*seen);
     Status status;
-    const int fd = OpenRegular(area, fso::EncodePath(name), &info, &status);
+    const int fd = OpenRegular(area, entry, &info, &status);
     if (fd < 0)
         return {status.Error() == ENOENT ? Output::Missing : Output::NotRegular, std::nullopt};
     // A small file is read whole in one call; a larger one's last two bytes are read apart.
@@ -208,8 +249,10 @@ SiteFiles::Output SiteFiles::ReadOutput(Area area, const QString& name) const
     CloseFile(fd);
     if (!read || !IsWholeJpeg(head, tail))
         return {Output::Torn, std::nullopt};
-    const auto record = OutputRecord::Decode(mIntelJPEGLibrary::ReadComment(head));
-    return {record ? Output::Recorded : Output::Unrecorded, record};
+    const OutputIndex::Seen seen{OutputRecord::Decode(mIntelJPEGLibrary::ReadComment(head))};
+    if (index)
+        index->Note(entry, IdentityOf(info), seen);
+    return OutputOf(seen);
 }
 
 bool SiteFiles::HasRegularFile(Area area, const QString& name) const
@@ -223,7 +266,18 @@ Status SiteFiles::WriteOutput(Area area, const QString& name, const QByteArray& 
 {
     if (!AreaOpen(area))
         return Status::FromErrno(EBADF);
-    return AtomicFile::Replace(m_disk, FolderOf(area), fso::EncodePath(name), bytes, Disk::SyncKind::DataOnly);
+    // An output carries its record and the JPEG end, so one cut by a crash reads as Torn and is
+    // made again: its data wait for the step's one SyncAll.
+    const QByteArray entry = fso::EncodePath(name);
+    OutputIndex* index = m_indexes[int(area)].get();
+    if (index)
+        index->Forget(entry);
+    const Status written = AtomicFile::Replace(m_disk, FolderOf(area), entry, bytes, Disk::SyncKind::Deferred);
+    struct stat info {};
+    if (index && written && IsWholeJpeg(bytes.left(2), bytes.right(2)) &&
+        m_disk.StatAt(FolderOf(area), entry, false, &info))
+        index->Note(entry, IdentityOf(info), {OutputRecord::Decode(mIntelJPEGLibrary::ReadComment(bytes))});
+    return written;
 }
 
 Status SiteFiles::RemoveOutput(Area area, const QString& name) const
@@ -236,6 +290,8 @@ Status SiteFiles::RemoveOutput(Area area, const QString& name) const
         return status;
     if (!S_ISREG(info.st_mode))
         return NotAFile(info);
+    if (m_indexes[int(area)])
+        m_indexes[int(area)]->Forget(entry);
     return m_disk.UnlinkAt(FolderOf(area), entry);
 }
 
@@ -387,4 +443,16 @@ QStringList SiteFiles::RemoveLeftovers(Area area) const
 Status SiteFiles::SyncAll() const
 {
     return m_disk.SyncFileSystem(FolderOf(Area::Site));
+}
+
+void SiteFiles::SaveIndexes() const
+{
+    for (const auto& index : m_indexes)
+        if (index)
+            (void)index->Save(m_disk);
+}
+
+bool SiteFiles::IndexesChanged() const
+{
+    return std::any_of(m_indexes.begin(), m_indexes.end(), [](const auto& index) { return index && index->Changed(); });
 }

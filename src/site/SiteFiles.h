@@ -7,6 +7,7 @@
 // Every call goes through the disk seam and reports a Status with the system's reason.
 // Once the folders are open, the const functions are safe on any thread.
 
+#include "site/OutputIndex.h"
 #include "site/OutputRecord.h"
 #include "util/Disk.h"
 #include "util/Status.h"
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class SiteFiles {
@@ -81,13 +83,15 @@ public:
         } State = Missing;
         std::optional<OutputRecord::Record> Record;
     };
-    /// Looks at one output: never follows a link.
+    /// Looks at one output: never follows a link. An output whose stat equals what the area's
+    /// index noted is not opened.
     Output ReadOutput(Area area, const QString& name) const;
     /// True when a regular file (not a link) lies at the name.
     bool HasRegularFile(Area area, const QString& name) const;
 
-    /// Replaces or creates a generated output whose data reach the disk before its name;
-    /// SyncAll flushes the names. Refused when a link or another non-file lies at the name.
+    /// Replaces or creates a generated output, flushing nothing: SyncAll flushes data and names.
+    /// A crash before it may leave the output Torn, which the next run makes again. Refused when a link or another
+    /// non-file lies at the name.
     Status WriteOutput(Area area, const QString& name, const QByteArray& bytes) const;
     /// Removes one regular file of an area; a link or a folder is refused and stays.
     Status RemoveOutput(Area area, const QString& name) const;
@@ -114,6 +118,11 @@ public:
     QStringList RemoveLeftovers(Area area) const;
     /// Flushes everything written to the site's file system, names included.
     Status SyncAll() const;
+    /// True when an area's index has news to write.
+    bool IndexesChanged() const;
+    /// Writes the areas' indexes that changed; only after a SyncAll that succeeded, so they note
+    /// nothing that a crash could still take. A cache: one not written makes the next run read more.
+    void SaveIndexes() const;
 
 private:
     /// The folder and the name a page's content belongs at, links followed by the owner rule.
@@ -132,4 +141,7 @@ private:
     Disk& m_disk;
     QString m_folder;
     std::array<int, 4> m_folders{-1, -1, -1, -1};
+    std::array<std::unique_ptr<OutputIndex>, 4> m_indexes; ///< per open output area, when the cache opened
+    int m_cacheFolder = -1; ///< the user's cache folder for the indexes, -1 when it cannot be had
+    void OpenIndex(Area area);
 };

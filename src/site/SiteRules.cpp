@@ -37,14 +37,28 @@ QString Escaped(char16_t c)
     }
 }
 
-QString ThumbFileName(const QString& stem)
+// "_thumb_" + stem + ".jpg", built in one allocation.
+QString ThumbFileName(QStringView stem)
 {
-    return QStringLiteral("_thumb_") + stem + QStringLiteral(".jpg");
+    QString name;
+    name.reserve(stem.size() + 11);
+    name += u"_thumb_";
+    name += stem;
+    name += u".jpg";
+    return name;
+}
+
+// A photo's name up to its first dot: its base name (a photo's name holds no "/"), unallocated.
+QStringView BaseOf(const QString& photo)
+{
+    const qsizetype dot = photo.indexOf(u'.');
+    return QStringView(photo).left(dot < 0 ? photo.size() : dot);
 }
 
 bool FitsFileName(const QString& name)
 {
-    return fso::EncodePath(name).size() <= MaxFileNameBytes;
+    // A UTF-16 unit takes at most 3 bytes of the file system's name: most names need no encoding.
+    return name.size() * 3 <= MaxFileNameBytes || fso::EncodePath(name).size() <= MaxFileNameBytes;
 }
 
 // The photo's name cut to at most bytes bytes of the file system's name, on a character boundary.
@@ -67,6 +81,8 @@ QStringList FirstThumbCandidates(const QString& photo)
 // The photo's first thumbnail name that no earlier photo took.
 QString FreeThumbName(const QString& photo, const QSet<QString>& taken)
 {
+    if (QString plain = ThumbFileName(BaseOf(photo)); !taken.contains(plain) && FitsFileName(plain))
+        return plain; // the plain rule's name, as nearly every photo has it
     for (const QString& candidate : FirstThumbCandidates(photo))
         if (!taken.contains(candidate) && FitsFileName(candidate))
             return candidate;
@@ -97,7 +113,7 @@ bool IsImageFile(const QString& name)
 
 QString PlainThumbName(const QString& imageName)
 {
-    return ThumbFileName(fso::GetBaseName(imageName));
+    return imageName.contains(u'/') ? ThumbFileName(fso::GetBaseName(imageName)) : ThumbFileName(BaseOf(imageName));
 }
 
 bool IsPlainFileName(const QByteArray& name)
@@ -126,6 +142,7 @@ QStringList ThumbNames(const QStringList& photos, const QHash<QString, QString>&
 {
     QStringList names(photos.size());
     QSet<QString> taken;
+    taken.reserve(photos.size());
     for (qsizetype i = 0; i < photos.size(); ++i) {
         const QString name = kept.value(photos[i]);
         if (!name.isEmpty() && IsOwnThumbName(photos[i], name) && !taken.contains(name)) {
@@ -144,12 +161,15 @@ QStringList ThumbNames(const QStringList& photos, const QHash<QString, QString>&
 
 QList<bool> SharesPlainName(const QStringList& photos)
 {
-    QHash<QString, int> count;
+    // Photos share a plain name exactly when they share a base name: counted as views, unallocated.
+    QHash<QStringView, int> count;
+    count.reserve(photos.size());
     for (const QString& photo : photos)
-        ++count[PlainThumbName(photo)];
+        ++count[BaseOf(photo)];
     QList<bool> shares;
+    shares.reserve(photos.size());
     for (const QString& photo : photos)
-        shares << (count.value(PlainThumbName(photo)) > 1);
+        shares << (count.value(BaseOf(photo)) > 1);
     return shares;
 }
 

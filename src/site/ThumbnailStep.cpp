@@ -156,6 +156,20 @@ bool OpenArea(StepContext& context, SiteFiles::Area area)
     return bool(opened);
 }
 
+// The outputs' data and names go to disk all at once; then the indexes of a step that ran to its
+// end note them (after a stop the folder holds only the thumbnails logged).
+void Flush(StepContext& context, bool wrote)
+{
+    const bool noteIndexes = context.Held.ThumbRecordsFresh && context.Files.IndexesChanged();
+    if (!wrote && !noteIndexes)
+        return;
+    const Status synced = context.Files.SyncAll();
+    if (!synced)
+        context.LogFailure(QString(), QStringLiteral("flush"), context.PathOf(QStringLiteral("thumbs")), synced.Text());
+    else if (noteIndexes)
+        context.Files.SaveIndexes();
+}
+
 PhotoOutputs::Wanted WantedFile(Role kind, const QString& name, QSize box)
 {
     switch (kind) {
@@ -245,12 +259,8 @@ void Run(StepContext& context)
     const qsizetype done =
         OrderedPool(context.Options.Workers).Run(jobs.size(), work, commit, context.StopRequested) - counts.Abandoned;
     context.ClearProgress();
-    // Each file's data went to disk before it took its name; the names go now, all at once.
-    if (counts.Thumbs + counts.Sharp + counts.Web > 0)
-        if (const Status synced = context.Files.SyncAll(); !synced)
-            context.LogFailure(QString(), QStringLiteral("flush"), context.PathOf(QStringLiteral("thumbs")),
-                               synced.Text());
     context.Held.ThumbRecordsFresh = done == jobs.size();
+    Flush(context, counts.Thumbs + counts.Sharp + counts.Web > 0);
     SiteScripts::UpdateExtrasScript(context);
     ScanStep::ShowList(context);
     if (!context.LogStopped(done, jobs.size()))

@@ -199,7 +199,7 @@ Status Replacement::Fill(const QByteArray& bytes, Disk::SyncKind sync, QString* 
         if (keptNote)
             *keptNote = note;
     }
-    return status ? m_disk.Sync(m_fd, sync) : status;
+    return status && sync != Disk::SyncKind::Deferred ? m_disk.Sync(m_fd, sync) : status;
 }
 
 // A new file is linked at its own name at once; a replacement (or a name taken meanwhile)

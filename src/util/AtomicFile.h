@@ -17,7 +17,8 @@ namespace AtomicFile {
 
 /// Replaces or creates name in the open folder with bytes, flushed as sync says before it
 /// takes the name; with Full the folder is synced after the rename too, so the name survives
-/// a crash (DataOnly leaves that to one SyncFileSystem by the caller). A replaced file keeps
+/// a crash (DataOnly leaves that to one SyncFileSystem by the caller; Deferred leaves the data
+/// to it as well, for files whose reader tells a torn one). A replaced file keeps
 /// owner, group, mode, ACL and xattrs (what could not be kept goes to keptNote, "" when all
 /// was); a new file gets NewFileMode(). A link, folder, fifo, a file with several hard links
 /// or one without write permission at name is refused. On failure the old file is whole and

@@ -95,6 +95,8 @@ public:
 
     Status Sync(int fd, SyncKind kind) override
     {
+        if (kind == SyncKind::Deferred)
+            return {};
         return Result(kind == SyncKind::Full ? ::fsync(fd) : ::fdatasync(fd));
     }
 

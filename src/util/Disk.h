@@ -41,10 +41,11 @@ public:
     virtual Status AccessAt(int folder, const QByteArray& name, int mode) = 0;
 
     enum class SyncKind {
-        Full,    ///< fsync: data and metadata; on an open folder, its entries
-        DataOnly ///< fdatasync: the data, so a crash never leaves a named file empty
+        Full,     ///< fsync: data and metadata; on an open folder, its entries
+        DataOnly, ///< fdatasync: the data, so a crash never leaves a named file empty
+        Deferred  ///< nothing now: for files whose reader tells a torn one, flushed by one SyncFileSystem
     };
-    /// fsync or fdatasync of an open file or folder.
+    /// fsync or fdatasync of an open file or folder; Deferred flushes nothing.
     virtual Status Sync(int fd, SyncKind kind) = 0;
     /// syncfs(2): everything written to the file system that holds fd, folder entries included.
     virtual Status SyncFileSystem(int fd) = 0;

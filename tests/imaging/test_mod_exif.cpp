@@ -67,6 +67,19 @@ QByteArray DrawnPixels(LoadedPicture& picture)
     return QByteArray(reinterpret_cast<const char*>(surface.DIBSectionBitsPtr()),
                       qsizetype(surface.BytesPerScanLine()) * surface.Height());
 }
+// The JPEG with COM segments of bytes in all right after its SOI marker.
+QByteArray WithCommentsAhead(QByteArray jpeg, int bytes)
+{
+    QByteArray comments;
+    while (bytes > 0) {
+        const int segment = std::min(bytes, 60000);
+        const int data = segment - 4;
+        comments +=
+            QByteArray("\xFF\xFE", 2) + char(quint8((data + 2) >> 8)) + char(quint8(data + 2)) + QByteArray(data, 'c');
+        bytes -= segment;
+    }
+    return jpeg.insert(2, comments);
+}
 } // namespace
 
 class TestModExif : public QObject {
@@ -188,6 +201,10 @@ private slots:
         QTest::newRow("png") << "a.png" << quadrants << 6;
         QTest::newRow("png named .jpg") << "a.jpg" << quadrants << 6;
         QTest::newRow("jpeg without exif") << "a.jpg" << SmallJpeg() << 1;
+        // The first read of a photo takes 67,072 bytes: an EXIF segment across or past its end.
+        const QByteArray jpeg6 = Fixtures::WithExif(SmallJpeg(), tiff6);
+        QTest::newRow("exif across the first read") << "a.jpg" << WithCommentsAhead(jpeg6, 67072 - 2 - 10) << 6;
+        QTest::newRow("exif past the first read") << "a.jpg" << WithCommentsAhead(jpeg6, 70000) << 6;
     }
     void descriptorReadsAgreeWithPathReads()
     {

@@ -1,6 +1,7 @@
 // The steps through a disk that injects faults and forgets, on a simulated crash, whatever was
-// not yet synced: what a step reported as done survives a crash, a crash in the middle never
-// leaves a named file empty or half written, and a failed write leaves the old file whole.
+// not yet synced: what a step reported as done survives a crash, a crash in the middle leaves
+// no page or script cut and no thumbnail that the next run takes for whole, and a failed write
+// leaves the old file whole.
 
 #include "RecordingView.h"
 #include "site/SiteUpdater.h"
@@ -43,6 +44,8 @@ struct CrashSite {
         updater.reset();
         disk.SimulateCrash();
     }
+    /// A new updater on the same disk, as the next run after a crash.
+    void Restart() { updater.emplace(view, root.filePath("templates"), disk); }
     /// Flushes the names of one folder of the site, as a file system may do on its own.
     void SyncFolderNames(const QString& name)
     {
@@ -83,10 +86,10 @@ private slots:
         QCOMPARE(BrokenThumbs(site.folder), QStringList());
     }
 
-    // A crash before the step's flush, after the file system wrote the names on its own, leaves
-    // no thumbnail named empty or cut: each one's data went to disk before its name. The next
-    // run makes what is missing.
-    void crashBeforeTheFlushLeavesNoEmptyThumbnail()
+    // A crash before the step's flush, after the file system wrote the names on its own, may
+    // leave thumbnails cut: each carries its JPEG end, so the next run sees which and makes them
+    // again, and then every thumbnail is whole.
+    void crashBeforeTheFlushLeavesThumbnailsWholeOrRemade()
     {
         CrashSite site(12);
         site.disk.FailOn(FaultDisk::Op::SyncFileSystem, EIO);
@@ -95,6 +98,13 @@ private slots:
         site.SyncFolderNames("");
         site.SyncFolderNames("thumbs");
         site.Crash();
+        const qsizetype torn = BrokenThumbs(site.folder).size();
+        QVERIFY(torn > 0); // nothing flushed each thumbnail's data before its name
+        site.Restart();
+        site.view.log.clear();
+        site.updater->GenerateMissingThumbs();
+        QVERIFY2(site.view.log.contains(QString("%1 thumbnail(s) generated.").arg(torn)),
+                 qPrintable(site.view.log.join('\n')));
         QCOMPARE(BrokenThumbs(site.folder), QStringList());
         QCOMPARE(QDir(site.Path("thumbs")).entryList(QDir::Files).size(), 12);
     }

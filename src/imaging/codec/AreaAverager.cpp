@@ -8,10 +8,11 @@ AreaAverager::AreaAverager(int fullWidth, int fullHeight, const PixelTarget& tar
     : m_target(target), m_width(target.StoredWidth()), m_height(target.StoredHeight()),
       m_columns(Shares(fullWidth, m_width, scale)), m_rows(Shares(fullHeight, m_height, scale)),
       m_runs(std::size_t(m_width)), m_wholeWeight(std::uint32_t(scale.Denom) * std::uint32_t(m_width)),
-      m_unitsPerPixel(std::int64_t(fullWidth) * scale.Num * std::int64_t(fullHeight) * scale.Num),
-      m_line(std::size_t(m_width) * 3), m_sums(std::size_t(m_height)), m_pending(std::size_t(m_height), 0)
+      m_unitsPerPixel(double(fullWidth) * scale.Num * double(fullHeight) * scale.Num),
+      m_line(std::size_t(m_width) * 3 + 3), m_means(std::size_t(m_height)), m_pending(std::size_t(m_height), 0)
 {
     FindRuns(m_wholeWeight);
+    m_mostlySplit = m_edges.size() * 2 > m_columns.size();
     for (const Share& row : m_rows) {
         m_pending[std::size_t(row.First)] += SourceWidth();
         if (row.Rest > 0)
@@ -66,6 +67,20 @@ void AreaAverager::SumWholeRow(const std::uint8_t* bgr)
         AddColumn(m_columns[std::size_t(x)], bgr + 3 * x);
 }
 
+// Near 1:1 most columns straddle: each adds to its target column and the next (the spare
+// entry past the last), without a branch.
+void AreaAverager::SumSplitRow(const std::uint8_t* bgr)
+{
+    std::fill(m_line.begin(), m_line.end(), 0u);
+    std::uint32_t* const line = m_line.data();
+    for (const Share& column : m_columns) {
+        std::uint32_t* sums = line + std::ptrdiff_t(3) * column.First;
+        for (int c = 0; c < 3; ++c)
+            sums[c] += bgr[c] * column.Weight, sums[3 + c] += bgr[c] * column.Rest;
+        bgr += 3;
+    }
+}
+
 void AreaAverager::AddColumn(const Share& column, const std::uint8_t* bgr)
 {
     std::uint32_t* sums = &m_line[std::size_t(column.First) * 3];
@@ -79,7 +94,7 @@ void AreaAverager::AddColumn(const Share& column, const std::uint8_t* bgr)
 void AreaAverager::AddPixels(int y, int xStart, int xStep, int count, const std::uint8_t* bgr)
 {
     if (xStart == 0 && xStep == 1 && count == SourceWidth()) {
-        SumWholeRow(bgr);
+        m_mostlySplit ? SumSplitRow(bgr) : SumWholeRow(bgr);
     } else {
         std::fill(m_line.begin(), m_line.end(), 0);
         for (int k = 0; k < count; ++k)
@@ -91,13 +106,16 @@ void AreaAverager::AddPixels(int y, int xStart, int xStep, int count, const std:
         AddToRow(row.First + 1, row.Rest, count);
 }
 
-void AreaAverager::AddToRow(int row, std::int64_t weight, int sourcePixels)
+void AreaAverager::AddToRow(int row, std::uint32_t weight, int sourcePixels)
 {
-    std::vector<std::int64_t>& sums = m_sums[std::size_t(row)];
-    if (sums.empty())
-        sums.assign(std::size_t(m_width) * 3, 0);
-    for (std::size_t i = 0; i < sums.size(); ++i)
-        sums[i] += std::int64_t(m_line[i]) * weight;
+    std::vector<float>& means = m_means[std::size_t(row)];
+    if (means.empty())
+        means.assign(std::size_t(m_width) * 3, 0.0f);
+    const float part = float(double(weight) / m_unitsPerPixel);
+    float* mean = means.data();
+    const std::uint32_t* line = m_line.data();
+    for (std::size_t i = 0, n = means.size(); i < n; ++i) // vectorised by the compiler
+        mean[i] += float(std::int32_t(line[i])) * part;   // a row's sum stays below 2^31
     m_pending[std::size_t(row)] -= sourcePixels;
     if (m_pending[std::size_t(row)] == 0)
         WriteRow(row);
@@ -112,18 +130,21 @@ void AreaAverager::Finish()
 
 void AreaAverager::WriteRow(int row)
 {
-    std::vector<std::int64_t>& sums = m_sums[std::size_t(row)];
-    sums.resize(std::size_t(m_width) * 3, 0);
-    for (std::int64_t& sum : sums)
-        sum = (sum + m_unitsPerPixel / 2) / m_unitsPerPixel;
+    std::vector<float>& means = m_means[std::size_t(row)];
+    means.resize(std::size_t(m_width) * 3, 0.0f);
+    // Rounded to the nearest byte; a sum of parts may pass 255 by a hair.
+    const auto byte = [](float mean) { return std::uint8_t(std::int32_t(std::min(mean + 0.5f, 255.0f))); };
     if (m_target.Turn == 1) {
         std::uint8_t* out = m_target.RowFromTop(row);
-        for (std::size_t i = 0; i < sums.size(); ++i)
-            out[i] = std::uint8_t(sums[i]);
+        const float* mean = means.data();
+        for (std::size_t i = 0, n = means.size(); i < n; ++i)
+            out[i] = byte(mean[i]);
     } else {
-        PlaceTurned(row, sums.data());
+        for (float& mean : means)
+            mean = byte(mean);
+        PlaceTurned(row, means.data());
     }
-    std::vector<std::int64_t>().swap(sums);
+    std::vector<float>().swap(means);
     m_pending[std::size_t(row)] = -1;
 }
 
@@ -149,7 +170,7 @@ Point UprightPixel(std::int16_t orientation, int x, int y, int width, int height
 } // namespace
 
 // The row's pixels lie on one line of the upright target, a fixed step apart.
-void AreaAverager::PlaceTurned(int row, const std::int64_t* sums)
+void AreaAverager::PlaceTurned(int row, const float* means)
 {
     const auto address = [&](int x) {
         const Point p = UprightPixel(m_target.Turn, x, row, m_width, m_height);
@@ -159,5 +180,5 @@ void AreaAverager::PlaceTurned(int row, const std::int64_t* sums)
     const std::ptrdiff_t step = m_width > 1 ? address(1) - out : 0;
     for (int x = 0; x < m_width; ++x, out += step)
         for (int c = 0; c < 3; ++c)
-            out[c] = std::uint8_t(sums[3 * x + c]);
+            out[c] = std::uint8_t(means[3 * x + c]);
 }

@@ -2,7 +2,9 @@
 // Shrinks a picture by area averaging while it is decoded: each target pixel becomes the
 // coverage-weighted mean of the source pixels under it. Rows may arrive in any order
 // (interlaced pictures); a target row is written as soon as all its source pixels are in, turned
-// upright as the target says.
+// upright as the target says. A row's columns are summed in exact integer units; the rows are
+// summed in float, each weighted by its part of a target pixel, so a mean is exact to well
+// within its rounding.
 
 #include "imaging/PixelTarget.h"
 
@@ -50,20 +52,22 @@ private:
     static std::vector<Share> Shares(int fullLength, int dstLength, SourceScale scale);
     void FindRuns(std::uint32_t wholeWeight);
     void SumWholeRow(const std::uint8_t* bgr);
+    void SumSplitRow(const std::uint8_t* bgr);
     void AddColumn(const Share& column, const std::uint8_t* bgr);
-    void AddToRow(int row, std::int64_t weight, int sourcePixels);
+    void AddToRow(int row, std::uint32_t weight, int sourcePixels);
     void WriteRow(int row);
-    void PlaceTurned(int row, const std::int64_t* sums);
+    void PlaceTurned(int row, const float* means);
 
     PixelTarget m_target;
-    int m_width, m_height;                         // the picture drawn, before its turn
-    std::vector<Share> m_columns;                  // per source column
-    std::vector<Share> m_rows;                     // per source row
-    std::vector<Run> m_runs;                       // per target column
-    std::vector<int> m_edges;                      // the source columns in no run: split or cut short
-    std::uint32_t m_wholeWeight;                   // the weight of a source column in a run
-    std::int64_t m_unitsPerPixel;                  // weight units every target pixel gathers in all
-    std::vector<std::uint32_t> m_line;             // one source row, summed per target column
-    std::vector<std::vector<std::int64_t>> m_sums; // per target row while it is open
-    std::vector<std::int64_t> m_pending;           // per target row: source pixels still to come; -1 once written
+    int m_width, m_height;                   // the picture drawn, before its turn
+    std::vector<Share> m_columns;            // per source column
+    std::vector<Share> m_rows;               // per source row
+    std::vector<Run> m_runs;                 // per target column
+    std::vector<int> m_edges;                // the source columns in no run: split or cut short
+    std::uint32_t m_wholeWeight;             // the weight of a source column in a run
+    double m_unitsPerPixel;                  // weight units every target pixel gathers in all
+    bool m_mostlySplit;                      // most source columns straddle two target columns
+    std::vector<std::uint32_t> m_line;       // one source row, summed per target column (and a spare)
+    std::vector<std::vector<float>> m_means; // per target row while it is open: the mean so far
+    std::vector<std::int64_t> m_pending;     // per target row: source pixels still to come; -1 once written
 };

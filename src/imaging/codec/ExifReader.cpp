@@ -13,6 +13,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <cerrno>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -84,14 +85,18 @@ Exiv2::Image::AutoPtr OpenImage(const QByteArray& head, ImageFormat format)
     return Exiv2::Image::AutoPtr(new Exiv2::PngImage(io, false));
 }
 
-// The orientation in the file read from its current position; quick reads the common case
-// without exiv2.
-std::int16_t OrientationFromDevice(QIODevice& file, bool quick = true)
+// The EXIF-bearing head of the file read from its current position, and its format.
+QByteArray HeadOf(QIODevice& file, ImageFormat* format)
 {
     const QByteArray signature = file.peek(8);
-    const ImageFormat format =
+    *format =
         DetectImageFormat(reinterpret_cast<const unsigned char*>(signature.constData()), std::size_t(signature.size()));
-    const QByteArray head = MetadataHead::Read(file, format);
+    return MetadataHead::Read(file, *format);
+}
+
+// The orientation a head holds; quick reads the common case without exiv2.
+std::int16_t OrientationFromHead(const QByteArray& head, ImageFormat format, bool quick)
+{
     if (head.isEmpty())
         return Upright;
     if (quick && format == ImageFormat::Jpeg)
@@ -106,6 +111,29 @@ std::int16_t OrientationFromDevice(QIODevice& file, bool quick = true)
     } catch (const std::exception&) { // Exiv2::AnyError, and running out of memory
         return Upright;
     }
+}
+
+std::int16_t OrientationFromDevice(QIODevice& file, bool quick = true)
+{
+    ImageFormat format = ImageFormat::Unknown;
+    const QByteArray head = HeadOf(file, &format);
+    return OrientationFromHead(head, format, quick);
+}
+
+// A camera photo's EXIF lies in its first segments: an APP1 segment is at most 64 KiB, after
+// a JFIF header.
+constexpr qint64 FirstReadBytes = 65 * 1024 + 512;
+
+// The file's first bytes in one pread (which leaves fd's position as it is); empty on failure.
+QByteArray ReadFirstBytes(int fd)
+{
+    QByteArray bytes(FirstReadBytes, Qt::Uninitialized);
+    ssize_t read = -1;
+    do
+        read = ::pread(fd, bytes.data(), std::size_t(bytes.size()), 0);
+    while (read < 0 && errno == EINTR);
+    bytes.truncate(read < 0 ? 0 : qsizetype(read));
+    return bytes;
 }
 } // namespace
 
@@ -133,8 +161,19 @@ std::int16_t OrientationFromFile(const QString& path)
 
 std::int16_t OrientationFromDescriptor(int fd)
 {
-    PhotoSource photo(fd);
-    return photo.isOpen() ? OrientationFromDevice(photo) : Upright;
+    // One read of the first bytes; the walk over the file itself only when the head is not
+    // whole in them (a short read was the whole file, so it told all there is).
+    QByteArray first = ReadFirstBytes(fd);
+    QBuffer buffer(&first);
+    buffer.open(QIODevice::ReadOnly);
+    ImageFormat format = ImageFormat::Unknown;
+    QByteArray head = HeadOf(buffer, &format);
+    if (head.isEmpty() && first.size() == FirstReadBytes) {
+        PhotoSource photo(fd);
+        if (photo.isOpen())
+            head = HeadOf(photo, &format);
+    }
+    return OrientationFromHead(head, format, true);
 }
 
 namespace {

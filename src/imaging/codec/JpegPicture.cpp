@@ -61,9 +61,9 @@ std::int64_t JpegPicture::DecodeBytes(int widest, int tallest) const
     const tjscalingfactor scale = ScaleCovering(m_width, m_height, widest, tallest);
     const std::int64_t scaledWidth = (std::int64_t(m_width) * scale.num + scale.denom - 1) / scale.denom;
     // libjpeg keeps a few rows of each component per row group; ours are one group of rows,
-    // and each target's open rows are summed in 64 bits.
+    // and each target's open rows are summed in floats.
     const std::int64_t rows = scaledWidth * 4 * (RowGroup + 48);
-    const std::int64_t sums = std::int64_t(widest) * 3 * 8 * 4;
+    const std::int64_t sums = std::int64_t(widest) * 3 * std::int64_t(sizeof(float)) * 4;
     return m_coefficientBytes + rows + sums + (std::int64_t(1) << 20);
 }
 

@@ -1,0 +1,180 @@
+// OutputIndex: the entries, the racily-clean rule, and the file's form: a header line, then per
+// output its stat data, name and record text, each length-prefixed, then a checksum of it all.
+
+#include "site/OutputIndex.h"
+
+#include "util/AtomicFile.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+const QByteArray Header = "quillfen output index 2\n";
+constexpr qint64 MaxBytes = 64 * 1024 * 1024;
+constexpr int MaxField = 4096; // a name is at most 255 bytes, a record's text well under this
+constexpr qsizetype SumBytes = 8;
+
+// A 64-bit checksum, eight bytes a step: it tells a torn or damaged file, not a forged one
+// (whoever can write the cache can write the outputs it describes).
+quint64 Checksum(QByteArrayView bytes)
+{
+    quint64 sum = 0x9E3779B97F4A7C15ull ^ quint64(bytes.size());
+    qsizetype i = 0;
+    for (quint64 word = 0; i + 8 <= bytes.size(); i += 8) {
+        std::memcpy(&word, bytes.data() + i, 8);
+        sum = (sum ^ word) * 0x100000001B3ull;
+        sum ^= sum >> 29;
+    }
+    for (; i < bytes.size(); ++i)
+        sum = (sum ^ quint8(bytes[i])) * 0x100000001B3ull;
+    return sum ^ (sum >> 32);
+}
+
+template <typename T> void Put(QByteArray& out, T value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void PutField(QByteArray& out, const QByteArray& field)
+{
+    Put(out, quint16(field.size()));
+    out += field;
+}
+
+// Reads the file's fields in order; any read past the end makes it fail for good.
+struct Reader {
+    const QByteArray& Bytes;
+    qsizetype At;
+    qsizetype End;
+    bool Ok = true;
+    template <typename T> T Get()
+    {
+        T value{};
+        Ok = Ok && End - At >= qsizetype(sizeof value);
+        if (Ok)
+            std::memcpy(&value, Bytes.constData() + At, sizeof value), At += sizeof value;
+        return value;
+    }
+    QByteArray Field()
+    {
+        const quint16 size = Get<quint16>();
+        Ok = Ok && size <= MaxField && End - At >= size;
+        const QByteArray field = Ok ? Bytes.mid(At, size) : QByteArray();
+        At += Ok ? size : 0;
+        return field;
+    }
+};
+
+bool IsPlainName(const QByteArray& name)
+{
+    return !name.isEmpty() && name.size() <= 255 && name != "." && name != ".." && !name.contains('/') &&
+           !name.contains('\0');
+}
+
+qint64 MtimeNs(const struct stat& info)
+{
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+} // namespace
+
+QByteArray OutputIndex::Encode(const QHash<QByteArray, Entry>& entries)
+{
+    QByteArray out = Header;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        Put(out, it->Stat.Size), Put(out, it->Stat.MtimeNs), Put(out, it->Stat.Inode);
+        PutField(out, it.key());
+        PutField(out, it->What.Record ? OutputRecord::Encode(*it->What.Record) : QByteArray());
+    }
+    Put(out, Checksum(out));
+    return out;
+}
+
+std::optional<QHash<QByteArray, OutputIndex::Entry>> OutputIndex::Decode(const QByteArray& bytes)
+{
+    if (!bytes.startsWith(Header) || bytes.size() < Header.size() + SumBytes)
+        return std::nullopt;
+    Reader sum{bytes, bytes.size() - SumBytes, bytes.size()};
+    if (sum.Get<quint64>() != Checksum(QByteArrayView(bytes).chopped(SumBytes)))
+        return std::nullopt;
+    Reader in{bytes, Header.size(), bytes.size() - SumBytes};
+    QHash<QByteArray, Entry> entries;
+    entries.reserve(bytes.size() / 128);
+    while (in.Ok && in.At < in.End) {
+        Entry entry;
+        entry.Stat = {in.Get<qint64>(), in.Get<qint64>(), in.Get<quint64>()};
+        const QByteArray name = in.Field(), record = in.Field();
+        if (!record.isEmpty())
+            entry.What.Record = OutputRecord::Decode(record);
+        in.Ok = in.Ok && IsPlainName(name) && (record.isEmpty() || entry.What.Record);
+        entries.insert(name, entry);
+    }
+    return in.Ok ? std::optional(entries) : std::nullopt;
+}
+
+void OutputIndex::Load(Disk& disk, int folder, const QByteArray& name)
+{
+    std::lock_guard lock(m_mutex);
+    m_folder = folder;
+    m_name = name;
+    m_entries.clear();
+    m_changed = false;
+    Status status;
+    const int fd = disk.OpenAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, &status);
+    struct stat info {};
+    QByteArray bytes;
+    if (fd >= 0 && disk.Stat(fd, &info) && S_ISREG(info.st_mode) && info.st_size <= MaxBytes &&
+        disk.ReadAt(fd, 0, info.st_size, &bytes)) {
+        m_savedNs = MtimeNs(info);
+        m_entries = Decode(bytes).value_or(QHash<QByteArray, Entry>());
+    }
+    if (fd >= 0)
+        (void)disk.Close(fd);
+}
+
+std::optional<OutputIndex::Seen> OutputIndex::Find(const QByteArray& name,
+                                                   const OutputRecord::PhotoIdentity& stat) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto entry = m_entries.constFind(name);
+    if (entry == m_entries.cend() || entry->Stat != stat || stat.MtimeNs >= m_savedNs)
+        return std::nullopt;
+    return entry->What;
+}
+
+void OutputIndex::Note(const QByteArray& name, const OutputRecord::PhotoIdentity& stat, const Seen& seen)
+{
+    std::lock_guard lock(m_mutex);
+    Entry& entry = m_entries[name];
+    // A racily clean entry read again is written again, so the next run can trust it.
+    const Entry noted{stat, seen};
+    m_changed = m_changed || !(entry == noted) || stat.MtimeNs >= m_savedNs;
+    entry = noted;
+}
+
+void OutputIndex::Forget(const QByteArray& name)
+{
+    std::lock_guard lock(m_mutex);
+    m_changed = m_entries.remove(name) || m_changed;
+}
+
+bool OutputIndex::Changed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_changed;
+}
+
+Status OutputIndex::Save(Disk& disk)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_changed || m_folder < 0)
+        return {};
+    const QByteArray bytes = Encode(m_entries);
+    if (bytes.size() > MaxBytes)
+        return Status::Failure(QStringLiteral("larger than %1 bytes").arg(MaxBytes), EFBIG);
+    Status status = AtomicFile::Replace(disk, m_folder, m_name, bytes, Disk::SyncKind::Full);
+    struct stat info {};
+    if (status && (status = disk.StatAt(m_folder, m_name, false, &info)))
+        m_savedNs = MtimeNs(info), m_changed = false;
+    return status;
+}

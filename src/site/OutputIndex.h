@@ -1,0 +1,58 @@
+#pragma once
+// What this program last saw in the outputs of one area folder, so the everyday run costs one
+// stat a file and no open: per name, the file's stat data (size, mtime in ns, inode) and what
+// its JPEG held (its record, or none). An output whose stat equals its entry is taken as read.
+// Kept outside the site, in the user's cache folder (the bytes name this copy's inodes, so a
+// site copied or published carries none), read once when the area opens and written back when
+// it changed. The file is untrusted input: bounded, checksummed, each record decoded as
+// from a JPEG. As in git's index, an entry not older than the index file is racily clean: the
+// output may have changed within the same timestamp, so it is read again.
+
+#include "site/OutputRecord.h"
+#include "util/Disk.h"
+#include "util/Status.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <mutex>
+#include <optional>
+
+class OutputIndex {
+public:
+    /// What a whole output held when its stat was taken.
+    struct Seen {
+        std::optional<OutputRecord::Record> Record; ///< nullopt: a whole JPEG without our record
+    };
+
+    /// Reads the index file name of the open folder; a missing, oversized or damaged one is an
+    /// empty index. Save writes there.
+    void Load(Disk& disk, int folder, const QByteArray& name);
+    /// What the output held, when its stat equals the entry's and the entry is not racily clean.
+    std::optional<Seen> Find(const QByteArray& name, const OutputRecord::PhotoIdentity& stat) const;
+    /// Notes what a whole output with this stat holds.
+    void Note(const QByteArray& name, const OutputRecord::PhotoIdentity& stat, const Seen& seen);
+    /// Drops the entry of a removed or replaced output.
+    void Forget(const QByteArray& name);
+    /// True when Save would write something.
+    bool Changed() const;
+    /// Writes the index where it was loaded from, when it changed; the caller has flushed the outputs.
+    Status Save(Disk& disk);
+
+    /// The file's bytes for these entries, and the entries of such bytes (nullopt unless whole).
+    struct Entry {
+        OutputRecord::PhotoIdentity Stat;
+        Seen What;
+        bool operator==(const Entry& other) const { return Stat == other.Stat && What.Record == other.What.Record; }
+    };
+    static QByteArray Encode(const QHash<QByteArray, Entry>& entries);
+    static std::optional<QHash<QByteArray, Entry>> Decode(const QByteArray& bytes);
+
+private:
+    mutable std::mutex m_mutex;
+    int m_folder = -1; ///< the caller's
+    QByteArray m_name;
+    QHash<QByteArray, Entry> m_entries;
+    qint64 m_savedNs = 0; ///< the index file's mtime: entries not older are racily clean
+    bool m_changed = false;
+};
