@@ -11,7 +11,7 @@
 
 namespace {
 const QByteArray Header = "quillfen output index 2\n";
-constexpr qint64 MaxBytes = 64 * 1024 * 1024;
+constexpr qint64 MaxBytes = qint64(64) << 20;
 constexpr int MaxField = 4096; // a name is at most 255 bytes, a record's text well under this
 constexpr qsizetype SumBytes = 8;
 
@@ -60,7 +60,7 @@ struct Reader {
     {
         const quint16 size = Get<quint16>();
         Ok = Ok && size <= MaxField && End - At >= size;
-        const QByteArray field = Ok ? Bytes.mid(At, size) : QByteArray();
+        QByteArray field = Ok ? Bytes.mid(At, size) : QByteArray();
         At += Ok ? size : 0;
         return field;
     }

@@ -272,7 +272,7 @@ Status SiteFiles::WriteOutput(Area area, const QString& name, const QByteArray& 
     OutputIndex* index = m_indexes[int(area)].get();
     if (index)
         index->Forget(entry);
-    const Status written = AtomicFile::Replace(m_disk, FolderOf(area), entry, bytes, Disk::SyncKind::Deferred);
+    Status written = AtomicFile::Replace(m_disk, FolderOf(area), entry, bytes, Disk::SyncKind::Deferred);
     struct stat info {};
     if (index && written && IsWholeJpeg(bytes.left(2), bytes.right(2)) &&
         m_disk.StatAt(FolderOf(area), entry, false, &info))
