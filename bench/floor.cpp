@@ -110,7 +110,7 @@ bool DecodePng(const char* path)
 
 bool ReadHead(const char* path)
 {
-    static std::vector<char> buffer(64 * 1024);
+    static std::vector<char> buffer(std::size_t(64) * 1024);
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;

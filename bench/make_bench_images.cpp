@@ -168,7 +168,7 @@ void AppendIfd(std::string& tiff, const std::vector<Entry>& entries, std::uint32
 // IFD1 with an embedded JPEG preview, about 35 KB in all as cameras write it.
 std::string CameraExif(int orientation, int width, int height, std::uint32_t seed, const std::string& preview)
 {
-    std::string makerNote(24 * 1024, '\0');
+    std::string makerNote(std::size_t(24) * 1024, '\0');
     for (std::size_t i = 0; i < makerNote.size(); ++i)
         makerNote[i] = char(Hash(seed, std::uint32_t(i), 7) & 255);
     std::vector<Entry> ifd0 = {Ascii(0x010F, "Quillfen Bench Camera"),

@@ -51,9 +51,9 @@ std::uint8_t Bilinear(const std::uint8_t* lower, const std::uint8_t* upper, cons
 {
     const float fy = row.Fraction;
     const float fx = column.Fraction;
-    const int left = RoundHalfEven((1.0f - fy) * lower[0] + fy * upper[0]);
-    const int right = RoundHalfEven((1.0f - fy) * lower[BytesPerPixel] + fy * upper[BytesPerPixel]);
-    return std::uint8_t(std::clamp(RoundHalfEven((1.0f - fx) * left + fx * right), 0, 255));
+    const int left = RoundHalfEven((1.0f - fy) * float(lower[0]) + fy * float(upper[0]));
+    const int right = RoundHalfEven((1.0f - fy) * float(lower[BytesPerPixel]) + fy * float(upper[BytesPerPixel]));
+    return std::uint8_t(std::clamp(RoundHalfEven((1.0f - fx) * float(left) + fx * float(right)), 0, 255));
 }
 
 // One destination row from the source rows at lower and lower + stride.

@@ -38,12 +38,12 @@ bool GdiPlusStarted()
 
 std::int16_t GetExifOrientation(const QString& path)
 {
-    return EnsureStarted() ? ExifReader::OrientationFromFile(path) : 1;
+    return EnsureStarted() ? ExifReader::OrientationFromFile(path) : std::int16_t(1);
 }
 
 std::int16_t GetExifOrientationFromDescriptor(int fd)
 {
-    return EnsureStarted() ? ExifReader::OrientationFromDescriptor(fd) : 1;
+    return EnsureStarted() ? ExifReader::OrientationFromDescriptor(fd) : std::int16_t(1);
 }
 
 std::unique_ptr<LoadedPicture> LoadHBitmapFromFile(const QString& path)

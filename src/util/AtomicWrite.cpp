@@ -51,10 +51,9 @@ Status WriteFileAtomically(const QString& path, const QByteArray& bytes, QString
     const QByteArray target = FollowLinks(EncodePath(path));
     const int folder = OpenFolder(FolderOf(target));
     const Disk::SyncKind sync = flush == Flush::Full ? Disk::SyncKind::Full : Disk::SyncKind::DataOnly;
-    const Status status =
-        folder < 0
-            ? Status::FromErrno(errno)
-            : AtomicFile::Replace(Disk::Real(), folder, target.mid(target.lastIndexOf('/') + 1), bytes, sync, keptNote);
+    Status status = folder < 0 ? Status::FromErrno(errno)
+                               : AtomicFile::Replace(Disk::Real(), folder, target.mid(target.lastIndexOf('/') + 1),
+                                                     bytes, sync, keptNote);
     if (folder >= 0)
         ::close(folder);
     return status;
@@ -75,7 +74,7 @@ QStringList RemoveStaleTemporaryFiles(const QString& folder)
 Status SyncFileSystem(const QString& path)
 {
     const int fd = ::open(EncodePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    const Status status = fd < 0 ? Status::FromErrno(errno) : Disk::Real().SyncFileSystem(fd);
+    Status status = fd < 0 ? Status::FromErrno(errno) : Disk::Real().SyncFileSystem(fd);
     if (fd >= 0)
         ::close(fd);
     return status;

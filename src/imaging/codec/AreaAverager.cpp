@@ -59,12 +59,13 @@ void AreaAverager::SumWholeRow(const std::uint8_t* bgr)
 {
     for (std::size_t t = 0; t < m_runs.size(); ++t) {
         std::uint32_t b = 0, g = 0, r = 0;
-        for (const std::uint8_t* p = bgr + 3 * m_runs[t].Begin; p < bgr + 3 * m_runs[t].End; p += 3)
+        for (const std::uint8_t* p = bgr + std::ptrdiff_t(3) * m_runs[t].Begin;
+             p < bgr + std::ptrdiff_t(3) * m_runs[t].End; p += 3)
             b += p[0], g += p[1], r += p[2];
         m_line[3 * t] = b * m_wholeWeight, m_line[3 * t + 1] = g * m_wholeWeight, m_line[3 * t + 2] = r * m_wholeWeight;
     }
     for (int x : m_edges)
-        AddColumn(m_columns[std::size_t(x)], bgr + 3 * x);
+        AddColumn(m_columns[std::size_t(x)], bgr + std::ptrdiff_t(3) * x);
 }
 
 // Near 1:1 most columns straddle: each adds to its target column and the next (the spare
@@ -98,7 +99,8 @@ void AreaAverager::AddPixels(int y, int xStart, int xStep, int count, const std:
     } else {
         std::fill(m_line.begin(), m_line.end(), 0);
         for (int k = 0; k < count; ++k)
-            AddColumn(m_columns[std::size_t(xStart + k * xStep)], bgr + 3 * k);
+            AddColumn(m_columns[std::size_t(xStart) + std::size_t(k) * std::size_t(xStep)],
+                      bgr + std::ptrdiff_t(3) * k);
     }
     const Share& row = m_rows[std::size_t(y)];
     AddToRow(row.First, row.Weight, count);

@@ -82,6 +82,7 @@ bool JpegPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)
         return DrawFailed(reader.EndedEarly(), reader.Stopped());
     m_iccProfile = reader.IccProfile();
     std::vector<AreaAverager> averagers;
+    averagers.reserve(targets.size());
     for (const PixelTarget& target : targets)
         averagers.emplace_back(m_width, m_height, target, SourceScale{scale.num, scale.denom});
     // The rows stream through one small group, so no whole frame is ever held.

@@ -197,6 +197,7 @@ bool PngPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)
         return DrawFailed(reader.EndedEarly());
     m_iccProfile = reader.IccProfile();
     std::vector<AreaAverager> averagers;
+    averagers.reserve(targets.size());
     for (const PixelTarget& target : targets)
         averagers.emplace_back(m_width, m_height, target);
     std::vector<png_byte> row(std::size_t(m_width) * std::size_t(reader.Channels()));
