@@ -45,7 +45,7 @@ public:
             const double u = double(x) / width;
             for (int c = 0; c < 3; ++c)
                 m_columns[std::size_t(x) * 3 + c] = std::sin(u * (2 + Hash(seed, c, 1) % 9) * 6.283 + seed);
-            m_objectColumn[std::size_t(x)] = std::fmod(u * 3 + (seed % 5) * 0.1, 1.0) < 0.3;
+            m_objectColumn[std::size_t(x)] = char(std::fmod(u * 3 + (seed % 5) * 0.1, 1.0) < 0.3 ? 1 : 0);
         }
     }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds the optimised and the sanitizer
 # builds, and runs every test in both, then the worker pool's tests once more under
-# ThreadSanitizer (a build of its own, as ASan and TSan cannot share one). Every check runs
+# ThreadSanitizer (a build of its own, as ASan and TSan cannot share one), then clang-tidy. Every check runs
 # even after one failed; the exit status is 1 when any of them failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +21,8 @@ for preset in release asan tsan; do
   echo "== $preset tests"
   ctest --preset "$preset" || failed+=("$preset tests")
 done
+echo "== tidy (clang-tidy with the project's .clang-tidy, no finding allowed)"
+bash scripts/check-tidy.sh || failed+=("tidy")
 echo "== fuzz (a short run of each target)"
 bash scripts/fuzz-short.sh || failed+=("fuzz")
 if [ ${#failed[@]} -gt 0 ]; then
