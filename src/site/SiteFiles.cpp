@@ -1,9 +1,9 @@
 // SiteFiles: the opened folders of a site, the no-link rules for generated files, the owner
-// rule for pages that are links, and the look at an output's record and JPEG ends.
+// rule for pages that are links, and the look at an output's record and whether it is whole.
 
 #include "site/SiteFiles.h"
 
-#include "imaging/mIntelJPEGLibrary.h"
+#include "imaging/OutputFormat.h"
 #include "util/AtomicFile.h"
 #include "util/fso.h"
 
@@ -14,7 +14,6 @@
 
 namespace {
 const QString LinkRefused = QStringLiteral("it is a link; remove it");
-constexpr qint64 RecordHeadBytes = 4096; // the record follows the JFIF header: well inside this
 constexpr int MaxLinkHops = 40;
 
 QByteArray AreaName(SiteFiles::Area area)
@@ -42,11 +41,6 @@ Status NotAFile(const struct stat& info)
     if (S_ISDIR(info.st_mode))
         return Status::FromErrno(EISDIR);
     return Status::Failure(QStringLiteral("not a regular file"));
-}
-
-bool IsWholeJpeg(const QByteArray& head, const QByteArray& tail)
-{
-    return head.startsWith("\xFF\xD8") && tail == QByteArray("\xFF\xD9", 2);
 }
 } // namespace
 
@@ -197,18 +191,14 @@ SiteFiles::Output SiteFiles::ReadOutput(Area area, const QString& name) const
     const int fd = OpenRegular(area, fso::EncodePath(name), &info, &status);
     if (fd < 0)
         return {status.Error() == ENOENT ? Output::Missing : Output::NotRegular, std::nullopt};
-    // A small file is read whole in one call; a larger one's last two bytes are read apart.
-    QByteArray head, tail;
-    const qint64 headBytes = std::min<qint64>(RecordHeadBytes, info.st_size);
-    bool read = bool(m_disk.ReadAt(fd, 0, headBytes, &head));
-    if (read && info.st_size > headBytes)
-        read = bool(m_disk.ReadAt(fd, info.st_size - 2, 2, &tail));
-    else
-        tail = head.right(2);
+    const auto read = [this, fd](qint64 offset, qint64 length, QByteArray* bytes) {
+        return bool(m_disk.ReadAt(fd, offset, length, bytes));
+    };
+    const OutputFormat::Look look = OutputFormat::Inspect(OutputFormat::OfName(name), info.st_size, read);
     CloseFile(fd);
-    if (!read || !IsWholeJpeg(head, tail))
+    if (!look.Whole)
         return {Output::Torn, std::nullopt};
-    const auto record = OutputRecord::Decode(mIntelJPEGLibrary::ReadComment(head));
+    const auto record = OutputRecord::Decode(look.Comment);
     return {record ? Output::Recorded : Output::Unrecorded, record};
 }
 
