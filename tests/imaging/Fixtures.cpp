@@ -135,9 +135,4 @@ Rgba SurfacePixel(const cDIBSection& surface, int x, int y)
     return {p[2], p[1], p[0]};
 }
 
-bool Near(const Rgba& a, const Rgba& b, int tolerance)
-{
-    return std::abs(a.R - b.R) <= tolerance && std::abs(a.G - b.G) <= tolerance && std::abs(a.B - b.B) <= tolerance;
-}
-
 } // namespace Fixtures

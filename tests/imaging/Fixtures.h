@@ -45,7 +45,5 @@ QByteArray DataFile(const QString& name);
 void FillSurface(cDIBSection& surface, const PixelFn& pixel);
 /// The pixel at (x, y), counted from the top left, of a ready surface.
 Rgba SurfacePixel(const cDIBSection& surface, int x, int y);
-/// True when every channel differs by at most tolerance.
-bool Near(const Rgba& a, const Rgba& b, int tolerance);
 
 } // namespace Fixtures

@@ -7,7 +7,7 @@
 #include <webp/decode.h>
 #include <webp/mux.h>
 
-#include <cstring>
+#include <cstdlib>
 
 namespace Fixtures {
 
@@ -97,6 +97,11 @@ Picture Decode(const QByteArray& file)
     if (file.mid(4, 4) == "ftyp")
         return DecodeAvif(file);
     return DecodeJpeg(file);
+}
+
+bool Near(const Rgba& a, const Rgba& b, int tolerance)
+{
+    return std::abs(a.R - b.R) <= tolerance && std::abs(a.G - b.G) <= tolerance && std::abs(a.B - b.B) <= tolerance;
 }
 
 } // namespace Fixtures

@@ -25,5 +25,7 @@ Picture DecodeWebp(const QByteArray& webp);
 Picture DecodeAvif(const QByteArray& avif);
 /// The file decoded as what its first bytes say it is: JPEG, WebP or AVIF.
 Picture Decode(const QByteArray& file);
+/// True when every channel differs by at most tolerance.
+bool Near(const Rgba& a, const Rgba& b, int tolerance);
 
 } // namespace Fixtures
