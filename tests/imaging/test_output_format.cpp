@@ -50,6 +50,21 @@ QByteArray Encoded(Kind kind, cDIBSection& surface, const QByteArray& profile, c
     return file;
 }
 
+// The top-level AVIF boxes or WebP chunks of a file: each one's type and payload.
+QList<std::pair<QByteArray, QByteArray>> Parts(const QByteArray& file, Kind kind)
+{
+    QList<std::pair<QByteArray, QByteArray>> parts;
+    for (qsizetype at = kind == Kind::Avif ? 0 : 12; at + 8 <= file.size();) {
+        const auto* b = reinterpret_cast<const unsigned char*>(file.constData()) + at;
+        const qsizetype size = kind == Kind::Avif ? qsizetype(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]
+                                                  : qsizetype(b[7]) << 24 | b[6] << 16 | b[5] << 8 | b[4];
+        const qsizetype header = 8, payload = kind == Kind::Avif ? size - header : size;
+        parts.append({file.mid(at + 4 * (kind == Kind::Avif), 4), file.mid(at + header, payload)});
+        at += kind == Kind::Avif ? size : header + size + (size & 1);
+    }
+    return parts;
+}
+
 void AddKinds(bool withJpeg)
 {
     QTest::addColumn<Kind>("kind");
@@ -125,6 +140,41 @@ private slots:
         QVERIFY2(file.Reads <= 8, qPrintable(QString::number(file.Reads)));
         QVERIFY2(file.BytesRead <= 4096 + 16 * 8 + 24 + LongComment().size(),
                  qPrintable(QString::number(file.BytesRead)));
+    }
+
+    // Every size form ISOBMFF has (a 64-bit size, a last box that runs to the end) and a WebP
+    // chunk of odd length with its pad byte are walked through to the comment.
+    void boxAndChunkFormsAreWalked()
+    {
+        cDIBSection surface;
+        QVERIFY(surface.Create(8, 8));
+        const QByteArray comment = "quillfen-output 1\n";
+        QByteArray avif;
+        for (const auto& [type, payload] : Parts(Encoded(Kind::Avif, surface, {}, comment), Kind::Avif)) {
+            QByteArray header;
+            if (type == "meta") { // size 1: the real size follows the type, in 64 bits
+                Fixtures::Put32(header, true, 1);
+                header += type;
+                Fixtures::Put32(header, true, 0);
+                Fixtures::Put32(header, true, std::uint32_t(16 + payload.size()));
+            } else { // size 0 for our box, the last: it runs to the end of the file
+                Fixtures::Put32(header, true, type == "uuid" ? 0 : std::uint32_t(8 + payload.size()));
+                header += type;
+            }
+            avif += header + payload;
+        }
+        QCOMPARE(MemoryFile{avif}.Inspect(Kind::Avif).Comment, comment);
+        QByteArray chunks;
+        for (const auto& [type, payload] : Parts(Encoded(Kind::Webp, surface, {}, comment), Kind::Webp)) {
+            if (type == WebpFile::CommentChunk)
+                chunks += QByteArray("ODDC\x03\0\0\0abc\0", 12);
+            QByteArray size;
+            Fixtures::Put32(size, false, std::uint32_t(payload.size()));
+            chunks += type + size + payload + (payload.size() % 2 ? QByteArray(1, '\0') : QByteArray());
+        }
+        QByteArray riff;
+        Fixtures::Put32(riff, false, std::uint32_t(4 + chunks.size()));
+        QCOMPARE(MemoryFile{"RIFF" + riff + "WEBP" + chunks}.Inspect(Kind::Webp).Comment, comment);
     }
 
     void encodeFailsWithAReason_data()
