@@ -100,13 +100,13 @@ QByteArray Encode(Kind kind, cDIBSection& surface, int quality, const QByteArray
 
 std::int64_t WorkingBytes(Kind kind, int width, int height)
 {
-    // Peaks measured on noisy 3 and 12 MP pictures, with a margin: libwebp's ARGB and YUV
-    // pictures and its token buffers, about 19.5 bytes a pixel; libheif's RGB copy and the AV1
-    // encoder's frames and analysis, about 21.
+    // Peaks measured over the JPEG-only step on camera photos copied at 3 and 12 MP, with a
+    // margin: libwebp's ARGB and YUV pictures and its token buffers, about 6 to 7 bytes a pixel;
+    // libheif's RGB copy and the AV1 encoder's frames and analysis, about 20 to 22.
     const std::int64_t pixels = std::int64_t(width) * height;
     switch (kind) {
     case Kind::Jpeg: return 0;
-    case Kind::Webp: return pixels * 22;
+    case Kind::Webp: return pixels * 9;
     case Kind::Avif: return pixels * 24 + (8 << 20);
     }
     return 0;

@@ -56,6 +56,7 @@ QByteArray EncodePicture(const cDIBSection& surface, int quality, QString* why)
         return {};
     }
     config.quality = float(quality);
+    config.method = EncoderMethod;
     picture.use_argb = 1;
     picture.width = surface.Width();
     picture.height = surface.Height();
