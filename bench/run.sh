@@ -140,6 +140,12 @@ peer=("${plain[@]}")
 ours=("$cli" --hidpi "$site" thumbs) && compare "$measure, --hidpi" "the plain thumbnail step" "<= 1.15" "$all_cpus"
 ours=("$cli" --web 2048 "$site" thumbs) && compare "$measure, --web 2048" "the plain thumbnail step" "<= 3, 128 MiB" "$all_cpus"
 per_core "$floor" web && compare "$measure, --web 2048" "floor: decode + encode, a process per core" "<= 1.2" "$all_cpus"
+# The further formats' cost over the JPEG web copies they are made beside, from the same decode.
+peer=("$cli" --web 2048 "$site" thumbs)
+ours=("$cli" --web 2048 --web-formats webp "$site" thumbs) &&
+  compare "$measure, --web 2048 + WebP" "the --web 2048 step" - "$all_cpus"
+ours=("$cli" --web 2048 --web-formats webp,avif "$site" thumbs) &&
+  compare "$measure, --web 2048 + WebP, AVIF" "the --web 2048 step" - "$all_cpus"
 
 # Peak memory with every core on big progressive photos: the workers share one budget.
 use_site progressive

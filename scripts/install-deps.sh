@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang-format clang-tidy clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
-  libexiv2-dev
+  libexiv2-dev libwebp-dev libheif-dev
   xvfb xauth x11-utils chromium fonts-dejavu-core openbox xdotool imagemagick man-db
   libqt6svg6 desktop-file-utils appstream dpkg-dev file groff-base lintian
 )

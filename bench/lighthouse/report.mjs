@@ -6,7 +6,7 @@
 import fs from "node:fs";
 
 const CATEGORIES = ["performance", "accessibility", "best-practices", "seo"];
-const columns = (cells) => cells.map((cell, i) => String(cell).padEnd(i === 0 ? 42 : 10)).join("").trimEnd();
+const columns = (cells) => cells.map((cell, i) => String(cell).padEnd(i === 0 ? 44 : 10)).join("").trimEnd();
 const kb = (bytes) => `${Math.round(bytes / 1024)} KB`;
 
 if (process.argv[2] === "--header") {

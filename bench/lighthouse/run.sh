@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Lighthouse on the generated site's pages: builds the release preset if needed, makes a site of
-# 400 camera-like photos with quillfen-cli (once plain, once with --hidpi --web 800,2048), serves
+# 400 camera-like photos with quillfen-cli (plain, with --hidpi --web 800,2048, and with WebP and
+# AVIF copies of those too), serves
 # each on 127.0.0.1, runs Lighthouse 12 (mobile, simulated throttling, Debian's chromium) on
 # index.html and slideshow.html, and prints per page the four category scores, LCP, CLS, the
 # bytes the page loaded and its largest picture, then the audits that cost points.
@@ -77,6 +78,9 @@ measure() {
 echo "Generating the sites ..."
 make_site plain
 make_site sharp --hidpi --web 800,2048
+# The AV1 encoder holds about 21 bytes a pixel: a larger budget lets every core make copies.
+make_site modern --hidpi --web 800,2048 --web-formats webp,avif --memory 2048
 node "$here/report.mjs" --header
 measure "$work/plain" "plain"
 measure "$work/sharp" "--hidpi --web 800,2048"
+measure "$work/modern" "  + --web-formats webp,avif"

@@ -170,6 +170,8 @@ void frmMain::SaveSettingsOnChange()
             if (on)
                 SaveMainSetting(WebSideKey, QString::number(side));
         });
+    for (QAction* action : m_formatActions)
+        connect(action, &QAction::toggled, this, [this] { SaveMainSetting(WebFormatsKey, CheckedFormats()); });
 }
 
 void frmMain::CreateSiteMenu()
@@ -195,6 +197,7 @@ void frmMain::CreateSiteMenu()
     m_sharpAction->setToolTip(QStringLiteral("Generate Missing Thumbs also writes each thumbnail at twice the box"));
     connect(m_sharpAction, &QAction::toggled, this, [this](bool on) { m_updater.SetSharpThumbs(on); });
     CreateWebCopyMenu(site->addMenu(QStringLiteral("&Web Copies for the Slideshow")));
+    CreateFormatMenu(site->addMenu(QStringLiteral("Also in &Modern Formats")));
     site->addSeparator();
     connect(site->addAction(QStringLiteral("Remove &Thumbnails Without a Photo...")), &QAction::triggered, this,
             &frmMain::mnuPrune_Click);
@@ -276,6 +279,31 @@ int frmMain::WebSide() const
     return 0;
 }
 
+void frmMain::CreateFormatMenu(QMenu* menu)
+{
+    for (const OutputFormat::Kind format : {OutputFormat::Kind::Webp, OutputFormat::Kind::Avif}) {
+        QAction* action = menu->addAction(u'&' + OutputFormat::DisplayName(format));
+        action->setCheckable(true);
+        action->setData(OutputFormat::Word(format));
+        action->setToolTip(QStringLiteral("Generate Missing Thumbs also writes every thumbnail and web copy as %1, "
+                                          "which the pages offer before the JPEG")
+                               .arg(OutputFormat::DisplayName(format)));
+        connect(action, &QAction::toggled, this, [this] {
+            m_updater.SetWebFormats(SiteRules::WebFormats(CheckedFormats()).value_or(QList<OutputFormat::Kind>()));
+        });
+        m_formatActions << action;
+    }
+}
+
+QString frmMain::CheckedFormats() const
+{
+    QStringList words;
+    for (const QAction* action : m_formatActions)
+        if (action->isChecked())
+            words << action->data().toString();
+    return words.join(u',');
+}
+
 QSize frmMain::DesignedWindowSize() const
 {
     return DesignedSize + QSize(0, menuBar()->sizeHint().height());
@@ -336,6 +364,9 @@ void frmMain::LoadSettings()
     for (QAction* action : m_webActions)
         if (action->data().toString() == webSide)
             action->setChecked(true);
+    const QStringList formats = setting(WebFormatsKey, QString()).split(u',');
+    for (QAction* action : m_formatActions)
+        action->setChecked(formats.contains(action->data().toString()));
     if (setting(ListViewKey, QStringLiteral("lines")) == u"thumbnails")
         ShowListAs(ListView::Thumbnails);
 }

@@ -114,6 +114,10 @@ private:
     void CreateWebCopyMenu(QMenu* menu);
     /// The web copy side the menu has checked; 0 for none.
     int WebSide() const;
+    /// The further formats of the Site menu, WebP and AVIF, each on or off.
+    void CreateFormatMenu(QMenu* menu);
+    /// The further formats the menu has checked, as --web-formats words ("webp,avif"; "" for none).
+    QString CheckedFormats() const;
     /// Reads and keeps the site folder, the thumbnail box and the refresh option.
     void LoadSettings();
     /// Asks before prune removes names (thumbnails, and web copies as "web/NAME"); yes removes them.
@@ -150,7 +154,8 @@ private:
     std::unique_ptr<CCmnDlg> m_commonDialogs; // made on the first press of "..."
     QAction* m_refreshAction = nullptr;
     QAction* m_sharpAction = nullptr;
-    QList<QAction*> m_webActions; // None, then the web copy sizes; their data is the side
+    QList<QAction*> m_webActions;    // None, then the web copy sizes; their data is the side
+    QList<QAction*> m_formatActions; // WebP, AVIF; their data is the format's word
     QMenu* m_siteMenu = nullptr;
     QAction* m_openIndexAction = nullptr;
     QAction* m_openFolderAction = nullptr;

@@ -35,6 +35,10 @@ struct OptionSet {
                                           "for the slideshow; several sizes (1024,2048) let each screen load "
                                           "the copy nearest its size."),
                            QStringLiteral("SIZE")};
+    QCommandLineOption WebFormats{QStringLiteral("web-formats"),
+                                  QStringLiteral("Also write every thumbnail, 2x thumbnail and web copy as WebP, AVIF "
+                                                 "or both (webp,avif), which the pages offer before the JPEG."),
+                                  QStringLiteral("LIST")};
     QCommandLineOption Memory{QStringLiteral("memory"),
                               QStringLiteral("The memory all workers may hold at once for their photos, in MiB "
                                              "(1 to 1000000; default 128)."),
@@ -51,7 +55,7 @@ void Describe(QCommandLineParser& parser, const OptionSet& options)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({options.Width, options.Height, options.Refresh, options.DryRun, options.Jobs, options.Hidpi,
-                       options.Web, options.Memory, options.Watch});
+                       options.Web, options.WebFormats, options.Memory, options.Watch});
     parser.addPositionalArgument(QStringLiteral("SITE_FOLDER"), QStringLiteral("The folder that holds the site."));
     parser.addPositionalArgument(QStringLiteral("STEP"),
                                  QStringLiteral("scan, thumbs, orientations, files, all or prune (default: all)."),
@@ -92,17 +96,32 @@ QString ReadSteps(const QCommandLineParser& parser, const OptionSet& set, CliOpt
     return {};
 }
 
+// The web copies' sides and the further formats; "" when they are fine, else the usage error's message.
+QString ReadWebSettings(const QCommandLineParser& parser, const OptionSet& set, CliOptions& options)
+{
+    const std::optional<QList<int>> webSides =
+        parser.isSet(set.Web) ? SiteRules::WebSides(parser.value(set.Web)) : std::optional<QList<int>>(QList<int>());
+    if (!webSides)
+        return QStringLiteral("--web SIZE must be a whole number from 1 to 10000 (or several, separated by commas)");
+    options.WebSides = *webSides;
+    const QString formats = parser.value(set.WebFormats);
+    const auto webFormats = parser.isSet(set.WebFormats)
+                                ? SiteRules::WebFormats(formats)
+                                : std::optional<QList<OutputFormat::Kind>>(QList<OutputFormat::Kind>());
+    if (!webFormats)
+        return QStringLiteral("--web-formats takes webp, avif or webp,avif, not '%1'").arg(formats);
+    options.WebFormats = *webFormats;
+    return {};
+}
+
 // The sizes, workers and switches; "" when they are fine, else the usage error's message.
 QString ReadSettings(const QCommandLineParser& parser, const OptionSet& set, CliOptions& options)
 {
     options.Workers = WorkerCount(parser.value(set.Jobs));
     if (options.Workers == 0)
         return QStringLiteral("--jobs takes a whole number from 1 to 1024, not '%1'").arg(parser.value(set.Jobs));
-    const std::optional<QList<int>> webSides =
-        parser.isSet(set.Web) ? SiteRules::WebSides(parser.value(set.Web)) : std::optional<QList<int>>(QList<int>());
-    if (!webSides)
-        return QStringLiteral("--web SIZE must be a whole number from 1 to 10000 (or several, separated by commas)");
-    options.WebSides = *webSides;
+    if (const QString error = ReadWebSettings(parser, set, options); !error.isEmpty())
+        return error;
     if (parser.isSet(set.Memory)) {
         bool ok = false;
         options.MemoryMiB = parser.value(set.Memory).toLongLong(&ok);

@@ -3,6 +3,8 @@
 // and their settings, or help, the version or a usage error to print. Every check is made here,
 // so a usage error prints nothing on standard output and changes nothing on disk.
 
+#include "imaging/OutputFormat.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,8 +20,9 @@ struct CliOptions {
     bool SharpThumbs = false;
     bool Watch = false;
     int Workers = 1;
-    QList<int> WebSides;  // ascending; none: no web copies
-    qint64 MemoryMiB = 0; // 0: the core's own budget
+    QList<int> WebSides;                  // ascending; none: no web copies
+    QList<OutputFormat::Kind> WebFormats; // beside JPEG; none: JPEG alone
+    qint64 MemoryMiB = 0;                 // 0: the core's own budget
 };
 
 /// The arguments read: options to run, or a text to print and the status to exit with.

@@ -67,6 +67,7 @@ int Run(const CliOptions& options)
     updater.SetRefresh(options.Refresh);
     updater.SetSharpThumbs(options.SharpThumbs);
     updater.SetWebSides(options.WebSides);
+    updater.SetWebFormats(options.WebFormats);
     if (options.MemoryMiB > 0)
         updater.SetMemoryBudget(options.MemoryMiB);
     updater.SetWorkerCount(options.Workers);

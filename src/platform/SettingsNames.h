@@ -14,7 +14,8 @@ inline const QString Section = QStringLiteral("frmDlg");
 inline const QString LastDirKey = QStringLiteral("lastDir");
 inline const QString RecentsKey = QStringLiteral("Recents");
 
-// The main window's site folder, thumbnail box, and refresh, 2x thumbnail and web copy options.
+// The main window's site folder, thumbnail box, and refresh, 2x thumbnail, web copy and
+// further format options.
 inline const QString MainApplication = QStringLiteral("Quillfen");
 inline const QString MainSection = QStringLiteral("frmMain");
 inline const QString FolderKey = QStringLiteral("Folder");
@@ -23,6 +24,8 @@ inline const QString ThumbHeightKey = QStringLiteral("ThumbH");
 inline const QString RefreshKey = QStringLiteral("RefreshThumbs");
 inline const QString SharpThumbsKey = QStringLiteral("SharpThumbs");
 inline const QString WebSideKey = QStringLiteral("WebSide");
+// The further formats as --web-formats words: "webp,avif", "avif", or "" for none.
+inline const QString WebFormatsKey = QStringLiteral("WebFormats");
 // The list's view: "lines" or "thumbnails".
 inline const QString ListViewKey = QStringLiteral("ListView");
 

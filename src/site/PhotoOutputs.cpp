@@ -1,11 +1,10 @@
-// PhotoOutputs: the one open and decode of the photo within the shared memory budget, the web
-// copy drawn upright, and each JPEG with its record written through the site's files.
+// PhotoOutputs: the one open and decode of the photo within the shared memory budget, one
+// surface per box and turn (the web copies drawn upright), and each file encoded from its
+// surface in its format, with its record, and written through the site's files.
 
 #include "site/PhotoOutputs.h"
 
-#include "imaging/RaisedError.h"
 #include "imaging/Renditions.h"
-#include "imaging/mIntelJPEGLibrary.h"
 #include "imaging/modExif.h"
 
 #include <algorithm>
@@ -35,42 +34,52 @@ QString LoadPhoto(const SiteFiles& files, const QString& name, ReadPhoto* photo)
     return QString(); // a file that is no picture we read fails as the designed line says, without a reason
 }
 
-// Each wanted file as a picture to draw: the web copy stands upright without its tag.
-std::vector<Renditions::Wanted> Pictures(const Request& request, std::int16_t orientation)
-{
-    std::vector<Renditions::Wanted> pictures;
-    for (const Wanted& file : request.Files)
-        pictures.push_back({{file.Box.width(), file.Box.height()},
-                            file.Kind == OutputRecord::Role::Web ? orientation : std::int16_t(1)});
-    return pictures;
-}
+// The pictures to draw, one per box and turn (the web copies stand upright without their tag),
+// and for each wanted file the one it is encoded from, so its formats share one surface.
+struct Drawing {
+    std::vector<Renditions::Wanted> Pictures;
+    std::vector<std::size_t> PictureOf;
+};
 
-// What the job holds at most: the draw, and for each JPEG its encoded bytes about twice over.
-std::int64_t JobBytes(const LoadedPicture& picture, const std::vector<Renditions::Wanted>& pictures)
+Drawing Pictures(const Request& request, std::int16_t orientation)
 {
-    std::int64_t encoded = 0;
-    for (const Renditions::Wanted& one : pictures) {
-        const Img::Size size = Img::FitInBox(picture.Width(), picture.Height(), one.Box.Width, one.Box.Height);
-        encoded += std::int64_t(size.Width) * size.Height * 3 / 4;
+    Drawing drawing;
+    for (const Wanted& file : request.Files) {
+        const Renditions::Wanted picture{{file.Box.width(), file.Box.height()},
+                                         file.Kind == OutputRecord::Role::Web ? orientation : std::int16_t(1)};
+        const auto same = std::find_if(drawing.Pictures.begin(), drawing.Pictures.end(), [&](const auto& drawn) {
+            return drawn.Box.Width == picture.Box.Width && drawn.Box.Height == picture.Box.Height &&
+                   drawn.Turn == picture.Turn;
+        });
+        drawing.PictureOf.push_back(std::size_t(same - drawing.Pictures.begin()));
+        if (same == drawing.Pictures.end())
+            drawing.Pictures.push_back(picture);
     }
-    return Renditions::DrawBytes(picture, pictures) + encoded;
+    return drawing;
 }
 
-// The JPEG of one wanted file, with its record; "" and why when it cannot be encoded.
+// What the job holds at most: the draw, each file's encoded bytes (at most about three quarters
+// of a byte a pixel), and the working memory of the largest encode (one runs at a time).
+std::int64_t JobBytes(const LoadedPicture& picture, const Request& request, const Drawing& drawing)
+{
+    std::int64_t encoded = 0, working = 0;
+    for (const Wanted& file : request.Files) {
+        const Img::Size size = Img::FitInBox(picture.Width(), picture.Height(), file.Box.width(), file.Box.height());
+        encoded += std::int64_t(size.Width) * size.Height * 3 / 4;
+        working = std::max(working, OutputFormat::WorkingBytes(file.Format, size.Width, size.Height));
+    }
+    return Renditions::DrawBytes(picture, drawing.Pictures) + encoded + working;
+}
+
+// The file of one wanted output in its format, with its record; "" and why when it cannot be encoded.
 QByteArray Encode(cDIBSection& surface, const Wanted& file, const QString& photoName, const ReadPhoto& photo,
                   QString* why)
 {
     const bool web = file.Kind == OutputRecord::Role::Web;
     const OutputRecord::Record record{photoName, photo.Identity,   photo.Orientation,
                                       file.Kind, file.Box.width(), file.Box.height()};
-    try {
-        return mIntelJPEGLibrary::EncodeJPG(surface, web ? WebQuality : ThumbQuality,
-                                            web ? photo.Picture->IccProfile() : QByteArray(),
-                                            OutputRecord::Encode(record));
-    } catch (const RaisedError& error) {
-        *why = error.Reason().isEmpty() ? error.Description() : error.Reason();
-        return {};
-    }
+    return OutputFormat::Encode(file.Format, surface, QualityOf(file.Format, file.Kind),
+                                web ? photo.Picture->IccProfile() : QByteArray(), OutputRecord::Encode(record), why);
 }
 
 QString WriteOne(const SiteFiles& files, cDIBSection& drawn, const Wanted& file, const QString& photoName,
@@ -94,8 +103,8 @@ Outcome WriteAll(const SiteFiles& files, const Request& request, const Shared& s
     outcome.Orientation = photo.Orientation;
     if (!photo.Picture)
         return outcome;
-    const std::vector<Renditions::Wanted> pictures = Pictures(request, photo.Orientation);
-    const std::int64_t bytes = JobBytes(*photo.Picture, pictures);
+    const Drawing drawing = Pictures(request, photo.Orientation);
+    const std::int64_t bytes = JobBytes(*photo.Picture, request, drawing);
     if (shared.Budget && !shared.Budget->Reserve(bytes, shared.Stop)) {
         outcome.Stopped = true;
         return outcome;
@@ -103,7 +112,7 @@ Outcome WriteAll(const SiteFiles& files, const Request& request, const Shared& s
     const MemoryBudget::Hold held(shared.Budget, bytes);
     photo.Picture->SetStop(shared.Stop);
     // A photo whose data cannot be decoded, or that ends early, fails here: nothing is written.
-    const std::vector<std::unique_ptr<cDIBSection>> surfaces = Renditions::Draw(*photo.Picture, pictures);
+    const std::vector<std::unique_ptr<cDIBSection>> surfaces = Renditions::Draw(*photo.Picture, drawing.Pictures);
     outcome.Stopped = photo.Picture->Stopped();
     if (surfaces.empty()) {
         outcome.LoadFailure = photo.Picture->FailureReason();
@@ -111,10 +120,22 @@ Outcome WriteAll(const SiteFiles& files, const Request& request, const Shared& s
     }
     outcome.Loaded = true;
     for (std::size_t i = 0; i < request.Files.size(); ++i)
-        outcome.WriteFailures.push_back(WriteOne(files, *surfaces[i], request.Files[i], request.Photo, photo));
+        outcome.WriteFailures.push_back(
+            WriteOne(files, *surfaces[drawing.PictureOf[i]], request.Files[i], request.Photo, photo));
     return outcome;
 }
 } // namespace
+
+int QualityOf(OutputFormat::Kind format, OutputRecord::Role kind)
+{
+    const bool web = kind == OutputRecord::Role::Web;
+    switch (format) {
+    case OutputFormat::Kind::Jpeg: return web ? WebQuality : ThumbQuality;
+    case OutputFormat::Kind::Webp: return web ? 80 : 75;
+    case OutputFormat::Kind::Avif: return web ? 60 : 55;
+    }
+    return ThumbQuality;
+}
 
 bool Outcome::AllMade() const
 {

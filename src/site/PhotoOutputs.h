@@ -1,9 +1,11 @@
 #pragma once
 // The files the thumbnail step writes for one photo: its thumbnail, the thumbnail at twice the
-// box for dense screens, and the light copy for the slideshow, all from one decode of the photo
-// opened once, each carrying the record of the photo it was made from.
+// box for dense screens, and the light copies for the slideshow, each as a JPEG and, when asked,
+// as WebP and AVIF too, all from one decode of the photo opened once, each carrying the record
+// of the photo it was made from.
 // Safe on any thread: each call holds its own picture and surfaces.
 
+#include "imaging/OutputFormat.h"
 #include "site/MemoryBudget.h"
 #include "site/OutputRecord.h"
 #include "site/SiteFiles.h"
@@ -20,12 +22,17 @@ namespace PhotoOutputs {
 constexpr int ThumbQuality = 75;
 constexpr int WebQuality = 85;
 
+/// The quality a file of the format and role is encoded at: JPEG 75 and 85 as above; WebP 75
+/// and 80, AVIF 55 and 60, which look alike at their smaller sizes.
+int QualityOf(OutputFormat::Kind format, OutputRecord::Role kind);
+
 /// One file wanted of the photo: where it goes and what it is.
 struct Wanted {
     OutputRecord::Role Kind;
     SiteFiles::Area Area;
     QString Name; ///< its file name in the area
     QSize Box;    ///< the box it fits (side x side for a web copy)
+    OutputFormat::Kind Format = OutputFormat::Kind::Jpeg;
 };
 
 /// What to write for one photo.

@@ -26,19 +26,23 @@ const OutputFolder Folders[] = {{Area::Thumbs, QString(), SiteRules::IsThumbName
                                 {Area::Sharp, QStringLiteral("2x/"), SiteRules::IsThumbName},
                                 {Area::Web, QStringLiteral("web/"), SiteRules::IsWebCopyName}};
 
-// The names the current photos give their files in the folder.
+// The names the current photos give their files in the folder, in every format we write.
 QSet<QString> CurrentNames(const HeldList& held, Area where, const QList<int>& webSides)
 {
-    QSet<QString> names;
+    QStringList jpegs;
     for (qsizetype i = 0; i < held.Photos.size(); ++i) {
         if (where != Area::Web) {
-            names.insert(held.ThumbNames[i]);
+            jpegs << held.ThumbNames[i];
             continue;
         }
-        names.insert(SiteRules::WebCopyName(held.Photos[i]));
+        jpegs << SiteRules::WebCopyName(held.Photos[i]);
         for (const int side : webSides)
-            names.insert(SiteRules::WebCopyName(held.Photos[i], side, webSides.last()));
+            jpegs << SiteRules::WebCopyName(held.Photos[i], side, webSides.last());
     }
+    QSet<QString> names;
+    for (const QString& jpeg : jpegs)
+        for (const OutputFormat::Kind format : OutputFormat::AllKinds)
+            names.insert(SiteRules::InFormat(jpeg, format));
     return names;
 }
 

@@ -1,9 +1,9 @@
 // SiteFiles: the opened folders of a site, the no-link rules for generated files, the owner
-// rule for pages that are links, and the look at an output's record and JPEG ends.
+// rule for pages that are links, and the look at an output's record and whether it is whole.
 
 #include "site/SiteFiles.h"
 
-#include "imaging/mIntelJPEGLibrary.h"
+#include "imaging/OutputFormat.h"
 #include "util/AtomicFile.h"
 #include "util/fso.h"
 
@@ -18,7 +18,6 @@
 
 namespace {
 const QString LinkRefused = QStringLiteral("it is a link; remove it");
-constexpr qint64 RecordHeadBytes = 4096; // the record follows the JFIF header: well inside this
 constexpr int MaxLinkHops = 40;
 
 QByteArray AreaName(SiteFiles::Area area)
@@ -46,11 +45,6 @@ Status NotAFile(const struct stat& info)
     if (S_ISDIR(info.st_mode))
         return Status::FromErrno(EISDIR);
     return Status::Failure(QStringLiteral("not a regular file"));
-}
-
-bool IsWholeJpeg(const QByteArray& head, const QByteArray& tail)
-{
-    return head.startsWith("\xFF\xD8") && tail == QByteArray("\xFF\xD9", 2);
 }
 
 SiteFiles::Output OutputOf(const OutputIndex::Seen& seen)
@@ -238,18 +232,14 @@ SiteFiles::Output SiteFiles::ReadOutput(Area area, const QString& name) const
     const int fd = OpenRegular(area, entry, &info, &status);
     if (fd < 0)
         return {status.Error() == ENOENT ? Output::Missing : Output::NotRegular, std::nullopt};
-    // A small file is read whole in one call; a larger one's last two bytes are read apart.
-    QByteArray head, tail;
-    const qint64 headBytes = std::min<qint64>(RecordHeadBytes, info.st_size);
-    bool read = bool(m_disk.ReadAt(fd, 0, headBytes, &head));
-    if (read && info.st_size > headBytes)
-        read = bool(m_disk.ReadAt(fd, info.st_size - 2, 2, &tail));
-    else
-        tail = head.right(2);
+    const auto read = [this, fd](qint64 offset, qint64 length, QByteArray* bytes) {
+        return bool(m_disk.ReadAt(fd, offset, length, bytes));
+    };
+    const OutputFormat::Look look = OutputFormat::Inspect(OutputFormat::OfName(name), info.st_size, read);
     CloseFile(fd);
-    if (!read || !IsWholeJpeg(head, tail))
+    if (!look.Whole)
         return {Output::Torn, std::nullopt};
-    const OutputIndex::Seen seen{OutputRecord::Decode(mIntelJPEGLibrary::ReadComment(head))};
+    const OutputIndex::Seen seen{OutputRecord::Decode(look.Comment)};
     if (index)
         index->Note(entry, IdentityOf(info), seen);
     return OutputOf(seen);
@@ -266,17 +256,24 @@ Status SiteFiles::WriteOutput(Area area, const QString& name, const QByteArray& 
 {
     if (!AreaOpen(area))
         return Status::FromErrno(EBADF);
-    // An output carries its record and the JPEG end, so one cut by a crash reads as Torn and is
-    // made again: its data wait for the step's one SyncAll.
+    // An output carries its record and its format's end, so one cut by a crash reads as Torn and
+    // is made again: its data wait for the step's one SyncAll.
     const QByteArray entry = fso::EncodePath(name);
     OutputIndex* index = m_indexes[int(area)].get();
     if (index)
         index->Forget(entry);
     Status written = AtomicFile::Replace(m_disk, FolderOf(area), entry, bytes, Disk::SyncKind::Deferred);
+    if (!index || !written)
+        return written;
+    // What was written is noted as the look at the file would find it, so the next run need not open it.
+    const auto fromBytes = [&bytes](qint64 offset, qint64 length, QByteArray* out) {
+        *out = bytes.mid(offset, length);
+        return true;
+    };
+    const OutputFormat::Look look = OutputFormat::Inspect(OutputFormat::OfName(name), bytes.size(), fromBytes);
     struct stat info {};
-    if (index && written && IsWholeJpeg(bytes.left(2), bytes.right(2)) &&
-        m_disk.StatAt(FolderOf(area), entry, false, &info))
-        index->Note(entry, IdentityOf(info), {OutputRecord::Decode(mIntelJPEGLibrary::ReadComment(bytes))});
+    if (look.Whole && m_disk.StatAt(FolderOf(area), entry, false, &info))
+        index->Note(entry, IdentityOf(info), OutputIndex::Seen{OutputRecord::Decode(look.Comment)});
     return written;
 }
 

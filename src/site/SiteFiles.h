@@ -77,14 +77,14 @@ public:
         enum Kind {
             Missing,    ///< nothing, or its area is not open
             NotRegular, ///< a link, a folder or anything else that is not a regular file
-            Torn,       ///< a regular file that is not a whole JPEG (a crash cut it)
-            Unrecorded, ///< a whole JPEG without our record (an older version made it)
-            Recorded    ///< a whole JPEG with our record
+            Torn,       ///< a regular file that is not a whole picture of its name's format (a crash cut it)
+            Unrecorded, ///< a whole picture without our record (an older version made it)
+            Recorded    ///< a whole picture with our record
         } State = Missing;
         std::optional<OutputRecord::Record> Record;
     };
-    /// Looks at one output: never follows a link. An output whose stat equals what the area's
-    /// index noted is not opened.
+    /// Looks at one output, as a picture of the format its name ends in: never follows a link.
+    /// An output whose stat equals what the area's index noted is not opened.
     Output ReadOutput(Area area, const QString& name) const;
     /// True when a regular file (not a link) lies at the name.
     bool HasRegularFile(Area area, const QString& name) const;

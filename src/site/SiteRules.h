@@ -4,6 +4,7 @@
 // the orientations.js text, and how a name is shown in a log line. No view, no disk.
 
 #include "imaging/Orientation.h"
+#include "imaging/OutputFormat.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -59,14 +60,23 @@ QList<bool> SharesPlainName(const QStringList& photos);
 /// (or the only one), the photo's name + .<side>w.jpg for each smaller one.
 QString WebCopyName(const QString& photo, int side = 0, int largestSide = 0);
 
-/// True for a file name we give web copies: a photo's name + .jpg or + .<side>w.jpg.
+/// True for a file name we give web copies: a photo's name + .jpg or + .<side>w.jpg, or the
+/// same ending in .webp or .avif.
 bool IsWebCopyName(const QString& name);
+
+/// The name of the same output in another format: the JPEG's name with .jpg replaced by the
+/// format's ending (_thumb_a.webp, web/IMG_1.jpg.1024w.avif).
+QString InFormat(const QString& jpegName, OutputFormat::Kind format);
+
+/// The formats of a --web-formats text beside JPEG: "webp" and "avif" (any case), one or both,
+/// separated by commas, in the order WebP, AVIF without repeats; nullopt for anything else.
+std::optional<QList<OutputFormat::Kind>> WebFormats(const QString& text);
 
 /// The sides of a --web text: whole numbers from 1 to MaxThumbBoxSide, separated by commas,
 /// ascending without repeats; nullopt for anything else.
 std::optional<QList<int>> WebSides(const QString& text);
 
-/// True for a file name we give thumbnails: _thumb_*.jpg.
+/// True for a file name we give thumbnails: _thumb_*.jpg, or _thumb_*.webp or .avif.
 bool IsThumbName(const QString& name);
 
 /// One photo whose thumbnail name differs from the plain rule.
@@ -104,9 +114,11 @@ constexpr int MaxThumbBoxSide = 10000;
 /// around it allowed; nullopt for anything else.
 std::optional<int> ThumbBoxSide(const QString& text);
 
-/// The whole extras.js text: whether the site has 2x thumbnails and web copies, and the sides
-/// of its web copies (empty when only the one web/<photo>.jpg is known).
-QByteArray BuildExtrasScript(bool sharpThumbs, bool webCopies, const QList<int>& webSides = {});
+/// The whole extras.js text: whether the site has 2x thumbnails and web copies, the sides of its
+/// web copies (empty when only the one web/<photo>.jpg is known), and the formats its pictures
+/// are also in, which the pages offer before the JPEG (AVIF first, the smaller).
+QByteArray BuildExtrasScript(bool sharpThumbs, bool webCopies, const QList<int>& webSides = {},
+                             const QList<OutputFormat::Kind>& formats = {});
 
 /// The generated FILES block for names, begin marker to end marker, CR LF inside.
 QByteArray BuildFilesBlock(const QStringList& names);

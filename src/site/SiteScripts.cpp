@@ -54,6 +54,26 @@ void LogThumbsScript(StepContext& context, const QList<SiteRules::DistinctThumb>
     for (const QString& line : lines)
         context.View.AppendLog(line);
 }
+// True when the photo's thumbnail or its largest web copy is there in the format.
+bool HasInFormat(const StepContext& context, qsizetype i, OutputFormat::Kind format)
+{
+    const HeldList& held = context.Held;
+    return context.Files.HasRegularFile(SiteFiles::Area::Thumbs, SiteRules::InFormat(held.ThumbNames[i], format)) ||
+           context.Files.HasRegularFile(SiteFiles::Area::Web,
+                                        SiteRules::InFormat(SiteRules::WebCopyName(held.Photos[i]), format));
+}
+
+void LogExtrasScript(StepContext& context, bool sharp, bool web, const QList<OutputFormat::Kind>& formats)
+{
+    QString line = QStringLiteral("extras.js updated - 2x thumbnails: %1, web copies: %2")
+                       .arg(sharp ? "yes" : "no", web ? "yes" : "no");
+    QStringList named;
+    for (const OutputFormat::Kind format : formats)
+        named << OutputFormat::DisplayName(format);
+    if (!named.isEmpty())
+        line += QStringLiteral(", also as: ") + named.join(QStringLiteral(", "));
+    context.View.AppendLog(line + u'.');
+}
 } // namespace
 
 void UpdateThumbsScript(StepContext& context, Scope scope)
@@ -80,21 +100,28 @@ void UpdateThumbsScript(StepContext& context, Scope scope)
 
 void UpdateExtrasScript(StepContext& context, Scope scope)
 {
-    // Without --hidpi no 2x thumbnail is published, whatever thumbs/2x holds.
+    // Without --hidpi no 2x thumbnail is published, whatever thumbs/2x holds; a further format
+    // only while it is asked for and some photo's thumbnail or web copy is in it.
     const HeldList& held = context.Held;
     bool sharp = false, web = false;
+    QList<OutputFormat::Kind> formats;
     (void)context.Files.OpenArea(SiteFiles::Area::Web, false);
-    for (qsizetype i = 0; i < held.Photos.size() && !(sharp && web); ++i) {
+    for (qsizetype i = 0; i < held.Photos.size(); ++i) {
         sharp = sharp || (context.Options.SharpThumbs &&
                           context.Files.HasRegularFile(SiteFiles::Area::Sharp, held.ThumbNames[i]));
         web = web || context.Files.HasRegularFile(SiteFiles::Area::Web, SiteRules::WebCopyName(held.Photos[i]));
+        for (const OutputFormat::Kind format : context.Options.WebFormats)
+            if (!formats.contains(format) && HasInFormat(context, i, format))
+                formats << format;
+        if (sharp && web && formats.size() == context.Options.WebFormats.size())
+            break;
     }
     const QList<int> sides = web ? context.Options.WebSides : QList<int>();
+    const bool needed = sharp || web || !formats.isEmpty();
     const Written written =
-        ReplaceScript(context, ExtrasScript, SiteRules::BuildExtrasScript(sharp, web, sides), sharp || web, scope);
-    if (written == Written::Replaced || (written == Written::Created && (sharp || web)))
-        context.View.AppendLog(QStringLiteral("extras.js updated - 2x thumbnails: %1, web copies: %2.")
-                                   .arg(sharp ? "yes" : "no", web ? "yes" : "no"));
+        ReplaceScript(context, ExtrasScript, SiteRules::BuildExtrasScript(sharp, web, sides, formats), needed, scope);
+    if (written == Written::Replaced || (written == Written::Created && needed))
+        LogExtrasScript(context, sharp, web, formats);
 }
 
 } // namespace SiteScripts

@@ -1,9 +1,9 @@
 #pragma once
 // The two scripts kept beside the pages: thumbs.js (the photos whose thumbnail name is not the
-// plain one) and extras.js (whether 2x thumbnails and web copies are there). The thumbnail step
-// keeps them current; the pages step makes them when they are missing, so a page never asks
-// for a file that is not there. A file of either name that we did not generate is the user's
-// and stays.
+// plain one) and extras.js (whether 2x thumbnails and web copies are there, and the further
+// formats the pictures are in). The thumbnail step keeps them current; the pages step makes
+// them when they are missing, so a page never asks for a file that is not there. A file of
+// either name that we did not generate is the user's and stays.
 
 #include "site/StepContext.h"
 

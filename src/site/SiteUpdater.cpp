@@ -47,6 +47,15 @@ void SiteUpdater::SetWebSides(QList<int> sides)
     m_context.Options.WebSides = sides;
 }
 
+void SiteUpdater::SetWebFormats(QList<OutputFormat::Kind> formats)
+{
+    // JPEG is always written; each further format once, in one order.
+    formats.removeAll(OutputFormat::Kind::Jpeg);
+    std::sort(formats.begin(), formats.end());
+    formats.erase(std::unique(formats.begin(), formats.end()), formats.end());
+    m_context.Options.WebFormats = formats;
+}
+
 void SiteUpdater::SetMemoryBudget(qint64 mib)
 {
     // Held below a million MiB, so the bytes never overflow.

@@ -64,6 +64,9 @@ public:
     /// Web copies of several sides, for screens of every size: the largest as web/<photo>.jpg,
     /// each other as web/<photo>.<side>w.jpg.
     void SetWebSides(QList<int> sides);
+    /// Further formats: the thumbnail step also writes every thumbnail, 2x thumbnail and web copy
+    /// as WebP and AVIF, as asked (SiteRules::WebFormats), from the same decode; none by default.
+    void SetWebFormats(QList<OutputFormat::Kind> formats);
 
     /// Lists the images of the site folder, marks missing thumbnails, logs the counts.
     bool ScanFolder();

@@ -3,6 +3,7 @@
 // last scan found (the held list), the options, the stop request, and the one place where a
 // failure is logged and counted.
 
+#include "imaging/OutputFormat.h"
 #include "site/MemoryBudget.h"
 #include "site/OutputRecord.h"
 #include "site/SiteFiles.h"
@@ -18,11 +19,12 @@
 
 /// How the steps are asked to work; all off by default.
 struct SiteOptions {
-    bool Refresh = false;      ///< remake outputs whose record differs from the photo or the box
-    bool RemakeEdited = false; ///< remake outputs whose photo changed since they were made
-    bool SharpThumbs = false;  ///< also write thumbnails at twice the box
-    QList<int> WebSides;       ///< also write web copies fitting each side, ascending; none when empty
-    int Workers = 1;           ///< threads for the photo loops
+    bool Refresh = false;                 ///< remake outputs whose record differs from the photo or the box
+    bool RemakeEdited = false;            ///< remake outputs whose photo changed since they were made
+    bool SharpThumbs = false;             ///< also write thumbnails at twice the box
+    QList<int> WebSides;                  ///< also write web copies fitting each side, ascending; none when empty
+    QList<OutputFormat::Kind> WebFormats; ///< also write every picture in these formats (WebP, AVIF)
+    int Workers = 1;                      ///< threads for the photo loops
     qint64 MemoryBytes = MemoryBudget::DefaultMiB << 20; ///< shared by the thumbnail step's workers
 };
 

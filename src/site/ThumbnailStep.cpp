@@ -18,7 +18,9 @@ namespace {
 struct Counts {
     int Made = 0, Failed = 0;           // photos, as the caption counts them
     qsizetype Abandoned = 0;            // photos a stop ended before anything was written
-    int Thumbs = 0, Sharp = 0, Web = 0; // files written
+    int Thumbs = 0, Sharp = 0, Web = 0; // JPEG files written
+    int Webp = 0, Avif = 0;             // files written in the further formats
+    int Written() const { return Thumbs + Sharp + Web + Webp + Avif; }
 };
 
 // What a file at a wanted name must say to stand for the photo now.
@@ -68,28 +70,57 @@ bool Needs(const StepContext& context, const PhotoOutputs::Wanted& wanted, qsize
     return Needs(context, context.Files.ReadOutput(wanted.Area, wanted.Name), wanted, i, designed);
 }
 
-QString MakingLine(const StepContext& context, const Job& job)
-{
-    QStringList extras;
-    if (job.Sharp)
-        extras << QStringLiteral("2x thumb");
-    if (job.Web)
-        extras << QStringLiteral("web copy");
-    const QString base = LogSafe(context.Held.ThumbNames[job.Index].mid(7).chopped(4));
-    if (!job.Thumb)
-        return QStringLiteral("Making ") + extras.join(QStringLiteral(", ")) + QStringLiteral(" for: ") + base;
-    const QString line = QStringLiteral("Making thumb for: ") + base;
-    return extras.isEmpty() ? line : line + QStringLiteral(" (and ") + extras.join(QStringLiteral(", ")) + u')';
-}
-
-QString WriteAction(Role kind)
+QString RoleName(Role kind)
 {
     switch (kind) {
-    case Role::Thumb: return QStringLiteral("write thumb for");
-    case Role::Sharp: return QStringLiteral("write 2x thumb for");
-    case Role::Web: return QStringLiteral("write web copy for");
+    case Role::Thumb: return QStringLiteral("thumb");
+    case Role::Sharp: return QStringLiteral("2x thumb");
+    case Role::Web: return QStringLiteral("web copy");
     }
     return {};
+}
+
+// "Making thumb for: a (and 2x thumb, web copy)", and " in JPEG, WebP" after it when a format
+// beside JPEG is among the files.
+QString MakingLine(const StepContext& context, const Job& job)
+{
+    QStringList roles;
+    QList<OutputFormat::Kind> formats;
+    for (const PhotoOutputs::Wanted& file : job.Request.Files) {
+        if (!roles.contains(RoleName(file.Kind)))
+            roles << RoleName(file.Kind);
+        if (!formats.contains(file.Format))
+            formats << file.Format;
+    }
+    std::sort(formats.begin(), formats.end());
+    QStringList named;
+    for (const OutputFormat::Kind format : formats)
+        named << OutputFormat::DisplayName(format);
+    const QString in =
+        formats == QList{OutputFormat::Kind::Jpeg} ? QString() : QStringLiteral(" in ") + named.join(", ");
+    const QString base = LogSafe(context.Held.ThumbNames[job.Index].mid(7).chopped(4));
+    if (roles.first() != RoleName(Role::Thumb))
+        return QStringLiteral("Making ") + roles.join(QStringLiteral(", ")) + QStringLiteral(" for: ") + base + in;
+    roles.removeFirst();
+    const QString line = QStringLiteral("Making thumb for: ") + base;
+    return (roles.isEmpty() ? line : line + QStringLiteral(" (and ") + roles.join(QStringLiteral(", ")) + u')') + in;
+}
+
+QString WriteAction(const PhotoOutputs::Wanted& file)
+{
+    const QString format =
+        file.Format == OutputFormat::Kind::Jpeg ? QString() : OutputFormat::DisplayName(file.Format) + u' ';
+    return QStringLiteral("write ") + format + RoleName(file.Kind) + QStringLiteral(" for");
+}
+
+void CountWritten(const PhotoOutputs::Wanted& file, Counts& counts)
+{
+    switch (file.Format) {
+    case OutputFormat::Kind::Webp: ++counts.Webp; return;
+    case OutputFormat::Kind::Avif: ++counts.Avif; return;
+    case OutputFormat::Kind::Jpeg: break;
+    }
+    ++(file.Kind == Role::Thumb ? counts.Thumbs : file.Kind == Role::Sharp ? counts.Sharp : counts.Web);
 }
 
 // Logs, counts and shows one tried photo, in list order.
@@ -104,11 +135,10 @@ void Commit(StepContext& context, const Job& job, const PhotoOutputs::Outcome& o
     if (!outcome.Loaded)
         context.LogFailure(SubLine, QStringLiteral("load"), photo, outcome.LoadFailure);
     for (std::size_t i = 0; i < outcome.WriteFailures.size(); ++i) {
-        const Role kind = job.Request.Files[i].Kind;
         if (!outcome.WriteFailures[i].isEmpty())
-            context.LogFailure(SubLine, WriteAction(kind), photo, outcome.WriteFailures[i]);
+            context.LogFailure(SubLine, WriteAction(job.Request.Files[i]), photo, outcome.WriteFailures[i]);
         else
-            ++(kind == Role::Thumb ? counts.Thumbs : kind == Role::Sharp ? counts.Sharp : counts.Web);
+            CountWritten(job.Request.Files[i], counts);
     }
     if (job.Thumb && outcome.Loaded && outcome.WriteFailures.front().isEmpty())
         context.Held.ThumbRecords[job.Index] = OutputRecord::Record{photo,
@@ -142,6 +172,13 @@ void LogSummary(StepContext& context, const Counts& counts, qsizetype jobs)
     if (counts.Sharp > 0 || counts.Web > 0)
         context.View.AppendLog(
             QStringLiteral("%1 2x thumb(s) and %2 web copy(ies) written.").arg(counts.Sharp).arg(counts.Web));
+    QStringList further;
+    for (const auto& [count, format] :
+         {std::pair{counts.Webp, OutputFormat::Kind::Webp}, {counts.Avif, OutputFormat::Kind::Avif}})
+        if (count > 0)
+            further << QStringLiteral("%1 %2").arg(count).arg(OutputFormat::DisplayName(format));
+    if (!further.isEmpty())
+        context.View.AppendLog(further.join(QStringLiteral(" and ")) + QStringLiteral(" file(s) written."));
 }
 
 // Opens the folder of an area, making it when missing; a failure is one line for the whole step.
@@ -168,6 +205,21 @@ void Flush(StepContext& context, bool wrote)
         context.LogFailure(QString(), QStringLiteral("flush"), context.PathOf(QStringLiteral("thumbs")), synced.Text());
     else if (noteIndexes)
         context.Files.SaveIndexes();
+}
+
+// Adds the JPEG to the job when jpegWanted, and the same file in each further format the site
+// asks for when it must be made. We always record those, so one without a record is not ours.
+void AddInEachFormat(const StepContext& context, Job& job, const PhotoOutputs::Wanted& jpeg, bool jpegWanted)
+{
+    if (jpegWanted)
+        job.Request.Files.push_back(jpeg);
+    for (const OutputFormat::Kind format : context.Options.WebFormats) {
+        PhotoOutputs::Wanted file = jpeg;
+        file.Format = format;
+        file.Name = SiteRules::InFormat(jpeg.Name, format);
+        if (Needs(context, file, job.Index, false))
+            job.Request.Files.push_back(file);
+    }
 }
 
 PhotoOutputs::Wanted WantedFile(Role kind, const QString& name, QSize box)
@@ -208,23 +260,21 @@ QList<Job> Plan(const StepContext& context, QSize box, QList<std::optional<Outpu
     const QList<int>& sides = context.Options.WebSides;
     QList<Job> jobs;
     for (qsizetype i = 0; i < held.Photos.size(); ++i) {
-        Job job{i, false, false, false, {held.Photos[i], {}}};
+        Job job{i, false, {held.Photos[i], {}}};
         const auto thumb = WantedFile(Role::Thumb, held.ThumbNames[i], box);
-        const auto sharp = WantedFile(Role::Sharp, held.ThumbNames[i], box);
         const SiteFiles::Output thumbFile = files.ReadOutput(thumb.Area, thumb.Name);
         job.Thumb = Needs(context, thumbFile, thumb, i, !PlainNameUnsure(context, i, shares));
         if (thumbRecords)
             thumbRecords->append(thumbFile.Record);
+        AddInEachFormat(context, job, thumb, job.Thumb);
         // A thumbnail made now takes its 2x along, from the same decode.
-        job.Sharp = files.AreaOpen(SiteFiles::Area::Sharp) && (job.Thumb || Needs(context, sharp, i, true));
-        for (const auto& [wanted, file] : {std::pair{job.Thumb, thumb}, {job.Sharp, sharp}})
-            if (wanted)
-                job.Request.Files.push_back(file);
+        const auto sharp = WantedFile(Role::Sharp, held.ThumbNames[i], box);
+        if (files.AreaOpen(SiteFiles::Area::Sharp))
+            AddInEachFormat(context, job, sharp, job.Thumb || Needs(context, sharp, i, true));
         for (const int side : files.AreaOpen(SiteFiles::Area::Web) ? sides : QList<int>()) {
             const QString name = SiteRules::WebCopyName(held.Photos[i], side, sides.last());
             const auto web = WantedFile(Role::Web, name, QSize(side, side));
-            if (Needs(context, web, i, true))
-                job.Web = true, job.Request.Files.push_back(web);
+            AddInEachFormat(context, job, web, Needs(context, web, i, true));
         }
         if (!job.Request.Files.empty())
             jobs.append(job);
@@ -260,7 +310,7 @@ void Run(StepContext& context)
         OrderedPool(context.Options.Workers).Run(jobs.size(), work, commit, context.StopRequested) - counts.Abandoned;
     context.ClearProgress();
     context.Held.ThumbRecordsFresh = done == jobs.size();
-    Flush(context, counts.Thumbs + counts.Sharp + counts.Web > 0);
+    Flush(context, counts.Written() > 0);
     SiteScripts::UpdateExtrasScript(context);
     ScanStep::ShowList(context);
     if (!context.LogStopped(done, jobs.size()))

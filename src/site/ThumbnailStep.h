@@ -1,7 +1,7 @@
 #pragma once
 // The thumbnail step: which photos need which of their files (thumbnail, 2x thumbnail, web
-// copy), decided from what each file's record says, then the files made on every core and
-// reported in list order.
+// copies, each as a JPEG and in the further formats asked for), decided from what each file's
+// record says, then the files made on every core and reported in list order.
 
 #include "site/PhotoOutputs.h"
 #include "site/StepContext.h"
@@ -16,7 +16,7 @@ namespace ThumbnailStep {
 /// One photo of the held list that needs files written now.
 struct Job {
     qsizetype Index = 0; ///< the photo's place in the held list
-    bool Thumb = false, Sharp = false, Web = false;
+    bool Thumb = false;  ///< its JPEG thumbnail is made, the first of the request's files
     PhotoOutputs::Request Request;
 };
 

@@ -619,8 +619,9 @@ private slots:
         QCOMPARE(QImage(dir.filePath("thumbs/_thumb_a.jpg")).width(), 100);
     }
 
-    // The 2x thumbnail and web copy options reach the thumbnail step and come back at the next start.
-    void sharpAndWebOptionsReachTheStepAndAreKept()
+    // The 2x thumbnail, web copy and further format options reach the thumbnail step and come
+    // back at the next start.
+    void sharpWebAndFormatOptionsReachTheStepAndAreKept()
     {
         QTemporaryDir dir;
         WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(3000, 1500));
@@ -629,15 +630,20 @@ private slots:
             Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
             MenuAction(window, "&Sharp Thumbnails for Dense Screens (2x)")->setChecked(true);
             MenuAction(window, "1024 px")->setChecked(true);
+            MenuAction(window, "&AVIF")->setChecked(true);
             RunStep(window, "cmdGenThumbs");
             QCOMPARE(QImage(dir.filePath("thumbs/2x/_thumb_a.jpg")).size(), QSize(400, 200));
             QCOMPARE(QImage(dir.filePath("web/a.jpg.jpg")).size(), QSize(1024, 512));
+            for (const char* file : {"thumbs/_thumb_a.avif", "thumbs/2x/_thumb_a.avif", "web/a.jpg.avif"})
+                QVERIFY2(QFile::exists(dir.filePath(file)), file);
+            QVERIFY(!QFile::exists(dir.filePath("web/a.jpg.webp")));
             window.close();
         }
         frmMain window;
         QVERIFY(MenuAction(window, "&Sharp Thumbnails for Dense Screens (2x)")->isChecked());
         QVERIFY(MenuAction(window, "1024 px")->isChecked());
         QVERIFY(!MenuAction(window, "&None")->isChecked());
+        QVERIFY(MenuAction(window, "&AVIF")->isChecked() && !MenuAction(window, "&WebP")->isChecked());
         QVERIFY(QFile::remove(SettingsStore::SettingsFilePath(SettingsNames::MainApplication)));
     }
 

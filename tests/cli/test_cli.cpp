@@ -85,6 +85,8 @@ private slots:
         for (const char* size : {"0", "10001", "2048px", "-5", "", "1024,", "1024,0", "1024;2048"})
             QTest::newRow(qPrintable(QString("web size '%1'").arg(size))) << QStringList{"--web", size, "@", "all"};
         QTest::newRow("web without value") << QStringList{"@", "--web"};
+        QTest::newRow("web format of no kind we write") << QStringList{"--web-formats", "gif", "@"};
+        QTest::newRow("web formats without value") << QStringList{"@", "--web-formats"};
         for (const char* memory : {"0", "1000001", "lots"})
             QTest::newRow(qPrintable(QString("memory '%1'").arg(memory))) << QStringList{"--memory", memory, "@"};
         QTest::newRow("dry run of all by default") << QStringList{"--dry-run", "@"};

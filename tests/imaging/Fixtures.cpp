@@ -119,38 +119,20 @@ QByteArray DataFile(const QString& name)
     return ReadBytes(QStringLiteral(QUILLFEN_IMAGING_TEST_DATA "/") + name);
 }
 
-Rgba Picture::At(int x, int y) const
+void FillSurface(cDIBSection& surface, const PixelFn& pixel)
 {
-    const std::uint8_t* p = &Rgb[(std::size_t(y) * std::size_t(Width) + std::size_t(x)) * 3];
-    return {p[0], p[1], p[2]};
-}
-
-Picture DecodeJpeg(const QByteArray& jpeg)
-{
-    Picture picture;
-    tjhandle tj = tjInitDecompress();
-    const auto* data = reinterpret_cast<const unsigned char*>(jpeg.constData());
-    int subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(tj, data, (unsigned long)jpeg.size(), &picture.Width, &picture.Height, &subsampling,
-                            &colorspace) == 0) {
-        picture.Rgb.resize(std::size_t(picture.Width) * std::size_t(picture.Height) * 3);
-        if (tjDecompress2(tj, data, (unsigned long)jpeg.size(), picture.Rgb.data(), picture.Width, 0, picture.Height,
-                          TJPF_RGB, 0) != 0)
-            picture = Picture{};
-    }
-    tjDestroy(tj);
-    return picture;
+    for (int y = 0; y < surface.Height(); ++y)
+        for (int x = 0; x < surface.Width(); ++x) {
+            const Rgba p = pixel(x, y);
+            std::uint8_t* bgr = surface.DibDC()->RowFromTop(y) + std::ptrdiff_t(3) * x;
+            bgr[0] = std::uint8_t(p.B), bgr[1] = std::uint8_t(p.G), bgr[2] = std::uint8_t(p.R);
+        }
 }
 
 Rgba SurfacePixel(const cDIBSection& surface, int x, int y)
 {
     const std::uint8_t* p = surface.DibDC()->RowFromTop(y) + std::ptrdiff_t(3) * x;
     return {p[2], p[1], p[0]};
-}
-
-bool Near(const Rgba& a, const Rgba& b, int tolerance)
-{
-    return std::abs(a.R - b.R) <= tolerance && std::abs(a.G - b.G) <= tolerance && std::abs(a.B - b.B) <= tolerance;
 }
 
 } // namespace Fixtures

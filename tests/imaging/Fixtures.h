@@ -1,8 +1,9 @@
 #pragma once
 // Pictures only the imaging tests need, beside the shared photo maker: CMYK and libjpeg-written
-// JPEGs, headers with a changed size, the kept data files, and readers for what the code wrote.
+// JPEGs, headers with a changed size, the kept data files, surfaces painted and read.
 
 #include "imaging/cDIBSection.h"
+#include "support/Decoded.h"
 #include "support/Files.h"
 #include "support/Photos.h"
 
@@ -40,16 +41,9 @@ QByteArray PngChunk(const QByteArray& type, const QByteArray& data);
 /// A file in the tests' data folder.
 QByteArray DataFile(const QString& name);
 
-struct Picture {
-    int Width = 0, Height = 0;
-    std::vector<std::uint8_t> Rgb; // top row first
-    Rgba At(int x, int y) const;
-};
-/// A JPEG decoded by TurboJPEG at full size; Width 0 when it is none.
-Picture DecodeJpeg(const QByteArray& jpeg);
+/// Paints every pixel of a ready surface, (x, y) counted from the top left.
+void FillSurface(cDIBSection& surface, const PixelFn& pixel);
 /// The pixel at (x, y), counted from the top left, of a ready surface.
 Rgba SurfacePixel(const cDIBSection& surface, int x, int y);
-/// True when every channel differs by at most tolerance.
-bool Near(const Rgba& a, const Rgba& b, int tolerance);
 
 } // namespace Fixtures

@@ -80,16 +80,6 @@ JpegHeader ReadHeader(const QByteArray& jpeg)
     return header;
 }
 
-void Fill(cDIBSection& surface, const Fixtures::PixelFn& pixel)
-{
-    for (int y = 0; y < surface.Height(); ++y)
-        for (int x = 0; x < surface.Width(); ++x) {
-            const Rgba p = pixel(x, y);
-            std::uint8_t* bgr = surface.DibDC()->RowFromTop(y) + std::ptrdiff_t(3) * x;
-            bgr[0] = std::uint8_t(p.B), bgr[1] = std::uint8_t(p.G), bgr[2] = std::uint8_t(p.R);
-        }
-}
-
 QString WriterSource()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".mIntelJPEGLibrary");
@@ -141,7 +131,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_surface.Create(200, 150));
-        Fill(m_surface, [](int x, int y) { return Fixtures::Quadrants(x, y, 200, 150); });
+        Fixtures::FillSurface(m_surface, [](int x, int y) { return Fixtures::Quadrants(x, y, 200, 150); });
     }
 
     void thumbnailIsAnUprightQuality75ColourJpeg()
@@ -182,7 +172,7 @@ private slots:
         QFETCH(int, width);
         cDIBSection surface;
         QVERIFY(surface.Create(width, 48));
-        Fill(surface, [](int x, int) { return x >= 96 && x < 112 ? White : Black; });
+        Fixtures::FillSurface(surface, [](int x, int) { return x >= 96 && x < 112 ? White : Black; });
         QVERIFY(mIntelJPEGLibrary::SaveJPG(surface, Path("stripe.jpg"), 75));
         const Fixtures::Picture picture = Fixtures::DecodeJpeg(ReadBytes(Path("stripe.jpg")));
         QCOMPARE(picture.Width, width);
@@ -346,7 +336,7 @@ private slots:
         WriteBytes(thumb, "the old thumbnail");
         cDIBSection noise;
         QVERIFY(noise.Create(200, 150));
-        Fill(noise, [](int x, int y) { return Rgba{x * 7 % 256, y * 13 % 256, (x * y) % 256}; });
+        Fixtures::FillSurface(noise, [](int x, int y) { return Rgba{x * 7 % 256, y * 13 % 256, (x * y) % 256}; });
         QVERIFY(RunUnderFileSizeLimit(1000, [&] {
             const RaisedError error = ErrorOf([&] { mIntelJPEGLibrary::SaveJPG(noise, thumb, 75); });
             return error.Description() == QStringLiteral("Failed to save to JPG -5");

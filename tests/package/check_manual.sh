@@ -14,7 +14,8 @@ tags() {
 documents() { grep -qE -- "(^|[^[:alnum:]-])$2([^[:alnum:]-]|$)" <<<"$(tags "$1")"; }
 
 options=$(sed -n '/^Options:/,/^$/p' <<<"$help" | grep -oE -- '(^|[ ,])--?[[:alnum:]][[:alnum:]-]*' | tr -d ' ,' | sort -u)
-steps=$(sed -n 's/^ *STEP  *\(.*\) (default.*/\1/p' <<<"$help" | tr ',' ' ' | sed 's/ or / /g')
+# The STEP line may wrap: the Arguments section is read as one line.
+steps=$(sed -n '/^Arguments:/,$p' <<<"$help" | tr -s ' \n' ' ' | sed -n 's/.* STEP \(.*\) (default.*/\1/p' | tr ',' ' ' | sed 's/ or / /g')
 [ -n "$options" ] || { echo "FAIL: no options found in --help:"; echo "$help"; exit 1; }
 [ -n "$steps" ] || { echo "FAIL: no steps found in the STEP line of --help:"; echo "$help"; exit 1; }
 

@@ -12,9 +12,9 @@ function chromiumOnPath() {
 }
 
 // A browser with a fresh profile inside the folder work; contextOptions add to or replace the
-// desktop viewport (a phone's size and pixel ratio).
-export async function launchBrowser(chromium, work, contextOptions = {}) {
-  const flags = ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+// desktop viewport (a phone's size and pixel ratio); extraFlags go to Chromium's command line.
+export async function launchBrowser(chromium, work, contextOptions = {}, extraFlags = []) {
+  const flags = ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync", ...extraFlags];
   if (process.getuid && process.getuid() === 0) flags.push("--no-sandbox");
   const profile = fs.mkdtempSync(path.join(work, "profile-"));
   return chromium.launchPersistentContext(profile, {

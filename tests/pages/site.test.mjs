@@ -88,7 +88,7 @@ async function gridItems(page) {
     items.map((item) => {
       const img = item.querySelector("img");
       const box = img.getBoundingClientRect();
-      const frame = img.parentElement.getBoundingClientRect();
+      const frame = img.closest(".frame").getBoundingClientRect();
       const m = getComputedStyle(img).transform.match(/^matrix\(([^,]+), ([^,]+),/);
       return {
         caption: item.querySelector(".caption").textContent,
@@ -122,6 +122,27 @@ function expectSlide(state, name) {
   assert.equal(state.src, encodeURIComponent(name));
   assert.equal(state.hash, "#" + encodeURIComponent(name));
   assert.ok(state.loaded, `${name} did not load`);
+}
+
+// Each picture arrives late; the sum of the page's layout shifts once all have come.
+async function layoutShift(url) {
+  const page = await openPage(url, {
+    prepare: async (tab) => {
+      await tab.route("**/*", async (route) => {
+        if (route.request().resourceType() === "image") await new Promise((done) => setTimeout(done, 300));
+        await route.continue();
+      });
+      await tab.addInitScript(() => {
+        window.shifts = 0;
+        new PerformanceObserver((list) => list.getEntries().forEach((entry) => (window.shifts += entry.value))).observe({ type: "layout-shift", buffered: true });
+      });
+    },
+  });
+  await page.waitForFunction(() => Array.from(document.images).every((img) => img.complete));
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const shift = await page.evaluate(() => window.shifts);
+  await closePage(page);
+  return shift;
 }
 
 const demoPhotos = fs.readdirSync(args.demo).sort();
@@ -437,33 +458,22 @@ describe("controls, metadata and layout", () => {
     }
   });
 
-  // Each picture arrives late; the sum of the page's layout shifts once all have come.
-  async function layoutShift(url) {
-    const page = await openPage(url, {
-      prepare: async (tab) => {
-        await tab.route("**/*", async (route) => {
-          if (route.request().resourceType() === "image") await new Promise((done) => setTimeout(done, 300));
-          await route.continue();
-        });
-        await tab.addInitScript(() => {
-          window.shifts = 0;
-          new PerformanceObserver((list) => list.getEntries().forEach((entry) => (window.shifts += entry.value))).observe({ type: "layout-shift", buffered: true });
-        });
-      },
-    });
-    await page.waitForFunction(() => Array.from(document.images).every((img) => img.complete));
-    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-    const shift = await page.evaluate(() => window.shifts);
-    await closePage(page);
-    return shift;
-  }
-
   test("nothing moves as the pictures arrive, also before the style sheet applies", async () => {
     const bare = path.join(work, "unstyled");
     fs.cpSync(site, bare, { recursive: true });
     const index = fs.readFileSync(path.join(site, "index.html"), "utf8");
     fs.writeFileSync(path.join(bare, "index.html"), index.replace(/<style>[\s\S]*?<\/style>/, ""));
     for (const url of [pageUrl(site, "index.html"), pageUrl(bare, "index.html"), pageUrl(site, "slideshow.html", "#IMG_0002.jpg")])
+      assert.equal(await layoutShift(url), 0, url);
+  });
+
+  test("nothing moves as pictures in further formats arrive", async () => {
+    const modern = path.join(work, "modern-shift");
+    fs.cpSync(args.demo, modern, { recursive: true });
+    runCliWith(["--hidpi", "--web", "320", "--web-formats", "webp,avif"], modern, "all");
+    const bare = path.join(modern, "unstyled.html");
+    fs.writeFileSync(bare, fs.readFileSync(path.join(modern, "index.html"), "utf8").replace(/<style>[\s\S]*?<\/style>/, ""));
+    for (const url of [pageUrl(modern, "index.html"), pathToFileURL(bare).href, pageUrl(modern, "slideshow.html", "#IMG_0002.jpg")])
       assert.equal(await layoutShift(url), 0, url);
   });
 });
@@ -605,5 +615,96 @@ describe("with web copies of several sides", () => {
   test("a photo whose smaller copy is missing shows the original instead", async () => {
     fs.rmSync(path.join(sized, "web/IMG_0003.jpg.100w.jpg"));
     assert.equal(await shownFile({ width: 90, height: 200 }, "IMG_0003.jpg"), path.join(sized, "IMG_0003.jpg"));
+  });
+});
+
+describe("with WebP and AVIF copies", () => {
+  const modern = path.join(work, "modern");
+  const OPTIONS = ["--hidpi", "--web", "100,320", "--web-formats", "webp,avif"];
+
+  before(() => {
+    fs.cpSync(args.demo, modern, { recursive: true });
+    runCliWith(OPTIONS, modern, "all");
+  });
+
+  // Runs check on a page of the site in a browser of its own, where files may read each other's
+  // pixels; the browser closes also when the check fails.
+  async function withPage(page, hash, contextOptions, check) {
+    const context = await launchBrowser(chromium, work, contextOptions, ["--allow-file-access-from-files"]);
+    try {
+      const tab = await context.newPage();
+      const problems = [];
+      tab.on("pageerror", (error) => problems.push(`script error: ${error.message}`));
+      await tab.goto(pageUrl(modern, page, hash));
+      await check(tab);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  }
+
+  // The file each picture of the page shows, relative to the site, once every one is in.
+  async function shownFiles(page) {
+    await page.waitForFunction(() => Array.from(document.images).every((img) => img.complete && img.naturalWidth > 0));
+    const urls = await page.$$eval("img", (imgs) => imgs.map((img) => img.currentSrc));
+    return urls.map((url) => path.relative(modern, decodeURIComponent(new URL(url).pathname)));
+  }
+
+  test("a phone at 3x shows each tile's 2x thumbnail as AVIF, offered before WebP and the JPEG; one missing as the JPEG", async () => {
+    fs.rmSync(path.join(modern, "thumbs/2x/_thumb_sunset.avif"));
+    const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true };
+    await withPage("index.html", "", phone, async (page) => {
+      const expected = demoPhotos.map((name) => "thumbs/2x/" + thumbName(name).replace(/\.jpg$/, name === "sunset.png" ? ".jpg" : ".avif"));
+      assert.deepEqual(await shownFiles(page), expected);
+      const offered = await page.$$eval("#grid picture", (pictures) => pictures.map((p) => Array.from(p.children, (c) => c.type || c.tagName)));
+      const sunset = demoPhotos.indexOf("sunset.png"); // its sources went with the failed AVIF
+      assert.ok(offered.every((kinds, i) => i === sunset || kinds.join() === "image/avif,image/webp,IMG"), JSON.stringify(offered));
+    });
+    runCliWith(OPTIONS, modern, "thumbs");
+  });
+
+  test("the slideshow shows the AVIF web copy nearest the screen, and the JPEG one where the AVIF is missing", async () => {
+    fs.rmSync(path.join(modern, "web/IMG_0003.jpg.avif"));
+    for (const [viewport, side] of [[{ width: 90, height: 200 }, ".100w"], [{ width: 1280, height: 800 }, ""]]) {
+      await withPage("slideshow.html", "#IMG_0002.jpg", { viewport, deviceScaleFactor: 1 }, async (page) => {
+        assert.deepEqual(await shownFiles(page), [`web/IMG_0002.jpg${side}.avif`], `${viewport.width} px`);
+        await page.click("#next");
+        await page.waitForFunction(() => document.getElementById("photo").currentSrc.includes("IMG_0003"));
+        assert.deepEqual(await shownFiles(page), [`web/IMG_0003.jpg${side ? ".100w.avif" : ".jpg"}`], `${viewport.width} px`);
+      });
+    }
+    runCliWith(OPTIONS, modern, "thumbs");
+  });
+
+  test("Chromium shows each WebP and AVIF copy as the picture its JPEG is, upright", async () => {
+    await withPage("slideshow.html", "", {}, async (page) => {
+      for (const name of ["IMG_0002.jpg", "sunset.png"]) {
+        const compared = await page.evaluate(async (files) => {
+          const images = await Promise.all(files.map(async (file) => {
+            const image = new Image();
+            image.src = file;
+            await image.decode();
+            return image;
+          }));
+          const canvas = document.createElement("canvas");
+          [canvas.width, canvas.height] = [images[0].naturalWidth, images[0].naturalHeight];
+          const context = canvas.getContext("2d", { willReadFrequently: true });
+          const pixels = images.map((image) => {
+            context.drawImage(image, 0, 0);
+            return context.getImageData(0, 0, canvas.width, canvas.height).data;
+          });
+          return images.slice(1).map((image, i) => {
+            let sum = 0;
+            for (let at = 0; at < pixels[0].length; ++at) sum += Math.abs(pixels[0][at] - pixels[i + 1][at]);
+            return { size: [image.naturalWidth, image.naturalHeight], difference: sum / pixels[0].length };
+          });
+        }, [".jpg", ".webp", ".avif"].map((ending) => "web/" + encodeURIComponent(name + ending)));
+        const size = name === "IMG_0002.jpg" ? [240, 320] : [320, 240];
+        for (const one of compared) {
+          assert.deepEqual(one.size, size, name);
+          assert.ok(one.difference < 6, `${name}: a mean difference of ${one.difference} from the JPEG`);
+        }
+      }
+    });
   });
 });

@@ -3,7 +3,9 @@
 
 #include "SiteFixture.h"
 #include "imaging/LoadedPicture.h"
+#include "imaging/OutputFormat.h"
 #include "site/SiteRules.h"
+#include "support/Decoded.h"
 #include "support/Photos.h"
 
 #include <QImage>
@@ -62,6 +64,24 @@ Rgba Colour(const QImage& image, int x, int y)
     const QColor c = image.pixelColor(x, y);
     return {c.red() > 128 ? 255 : 0, c.green() > 128 ? 255 : 0, c.blue() > 128 ? 255 : 0};
 }
+
+// The record a file of ours carries, read as the site reads it.
+std::optional<OutputRecord::Record> RecordOf(const QString& path)
+{
+    const QByteArray bytes = ReadBytes(path);
+    const auto read = [&](qint64 offset, qint64 length, QByteArray* out) {
+        *out = bytes.mid(offset, length);
+        return true;
+    };
+    return OutputRecord::Decode(OutputFormat::Inspect(OutputFormat::OfName(path), bytes.size(), read).Comment);
+}
+
+QString InFormat(const QString& path, OutputFormat::Kind format)
+{
+    return SiteRules::InFormat(path, format);
+}
+
+const QList<OutputFormat::Kind> FurtherFormats{OutputFormat::Kind::Webp, OutputFormat::Kind::Avif};
 
 void RunWithOptions(Site& site, int webSide)
 {
@@ -201,6 +221,118 @@ private slots:
         QCOMPARE(site.view.log.filter("Removed web/"),
                  (QStringList{"Removed web/b.jpg.120w.jpg", "Removed web/b.jpg.60w.jpg", "Removed web/b.jpg.jpg"}));
         QVERIFY(QFile::exists(site.Path("web/a.jpg.60w.jpg")));
+    }
+
+    // Each thumbnail, 2x thumbnail and web copy is there as WebP and AVIF too, decoding to the
+    // picture its JPEG holds (the web copies upright, with the photo's profile), each with its
+    // own record; the log and extras.js name the formats.
+    void furtherFormatsHoldTheirJpegsPictureAndRecord()
+    {
+        Site site;
+        const QByteArray profile(3000, 'p');
+        WriteBytes(site.Path("lying.jpg"), LyingPhoto(6, profile));
+        site.view.width = site.view.height = QStringLiteral("40");
+        site.updater.SetSharpThumbs(true);
+        site.updater.SetWebSides({30, 60});
+        site.updater.SetWebFormats({OutputFormat::Kind::Avif, OutputFormat::Kind::Webp, OutputFormat::Kind::Avif});
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.updater.FailureCount(), 0);
+        QVERIFY(site.view.log.contains("Making thumb for: lying (and 2x thumb, web copy) in JPEG, WebP, AVIF"));
+        QVERIFY(site.view.log.contains("4 WebP and 4 AVIF file(s) written."));
+        for (const char* jpeg :
+             {"thumbs/_thumb_lying.jpg", "thumbs/2x/_thumb_lying.jpg", "web/lying.jpg.jpg", "web/lying.jpg.30w.jpg"}) {
+            const Fixtures::Picture expected = Fixtures::DecodeJpeg(ReadBytes(site.Path(jpeg)));
+            const auto record = RecordOf(site.Path(jpeg));
+            QVERIFY2(record, jpeg);
+            for (const OutputFormat::Kind format : FurtherFormats) {
+                const QString path = site.Path(InFormat(jpeg, format));
+                const Fixtures::Picture picture = Fixtures::Decode(ReadBytes(path));
+                QCOMPARE(QSize(picture.Width, picture.Height), QSize(expected.Width, expected.Height));
+                QVERIFY2(Fixtures::Near(picture.At(2, 2), expected.At(2, 2), 48), qPrintable(path));
+                QCOMPARE(picture.IccProfile, QByteArray(jpeg).startsWith("web/") ? profile : QByteArray());
+                QCOMPARE(RecordOf(path), record);
+            }
+        }
+        QVERIFY(ReadBytes(site.Path("extras.js"))
+                    .contains("const EXTRAS = { sharpThumbs: true, webCopies: true, webSides: [30, 60], formats: "
+                              "[\"avif\", \"webp\"] };"));
+    }
+
+    // Each file of a further format is planned by its own record: one missing, cut short or
+    // without our record is made alone; a new box remakes every format; without the option
+    // none is made and extras.js offers none.
+    void furtherFormatsAreMadeByTheirOwnRecords()
+    {
+        Site site;
+        WriteBytes(site.Path("a.jpg"), Photo(60, 30));
+        site.updater.SetWebFormats(FurtherFormats);
+        site.updater.GenerateMissingThumbs();
+        QVERIFY(site.view.log.contains("Making thumb for: a in JPEG, WebP, AVIF"));
+        const QByteArray avif = ReadBytes(site.Path("thumbs/_thumb_a.avif"));
+        QFile::remove(site.Path("thumbs/_thumb_a.avif"));
+        WriteBytes(site.Path("thumbs/_thumb_a.webp"), ReadBytes(site.Path("thumbs/_thumb_a.webp")).chopped(1));
+        site.view.log.clear();
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.view.log.mid(0, 2),
+                 (QStringList{"Making thumb for: a in WebP, AVIF", "0 thumbnail(s) generated."}));
+        QCOMPARE(ReadBytes(site.Path("thumbs/_thumb_a.avif")), avif); // the same photo and box: the same file
+        cDIBSection surface;
+        QVERIFY(surface.Create(8, 8));
+        QString why;
+        WriteBytes(site.Path("thumbs/_thumb_a.webp"),
+                   OutputFormat::Encode(OutputFormat::Kind::Webp, surface, 80, {}, {}, &why));
+        site.view.log.clear();
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.view.log.first(), QString("Making thumb for: a in WebP"));
+        site.updater.SetRefresh(true);
+        site.view.width = QStringLiteral("20");
+        site.view.log.clear();
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.view.log.first(), QString("Making thumb for: a in JPEG, WebP, AVIF"));
+        QCOMPARE(Fixtures::Decode(ReadBytes(site.Path("thumbs/_thumb_a.avif"))).Width, 20);
+        site.updater.SetWebFormats({});
+        QFile::remove(site.Path("thumbs/_thumb_a.webp"));
+        site.view.log.clear();
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.view.log.last(), QString("No missing thumbnails - nothing to generate."));
+        QVERIFY(!QFile::exists(site.Path("thumbs/_thumb_a.webp")));
+        QVERIFY(!ReadBytes(site.Path("extras.js")).contains("formats: ["));
+    }
+
+    // A file of one format that cannot be written is its own FAILED line: the photo's other
+    // files are written.
+    void aFormatThatCannotBeWrittenFailsAlone()
+    {
+        Site site;
+        WriteBytes(site.Path("a.jpg"), Photo(60, 30));
+        QVERIFY(QDir().mkpath(site.Path("thumbs/_thumb_a.webp")));
+        site.updater.SetWebFormats(FurtherFormats);
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.updater.FailureCount(), 1);
+        QVERIFY(site.view.log.contains("  FAILED to write WebP thumb for a.jpg: Is a directory"));
+        QVERIFY(RecordOf(site.Path("thumbs/_thumb_a.jpg")) && RecordOf(site.Path("thumbs/_thumb_a.avif")));
+    }
+
+    // Prune takes every format of a photo that is gone, in each folder, and leaves the files of
+    // current photos and any other name alone, also once the option is off.
+    void pruneTakesEveryFormat()
+    {
+        Site site;
+        WriteBytes(site.Path("a.jpg"), Photo(40, 40));
+        WriteBytes(site.Path("b.jpg"), Photo(40, 40));
+        site.updater.SetWebFormats({OutputFormat::Kind::Avif});
+        RunWithOptions(site, 30);
+        QFile::remove(site.Path("b.jpg"));
+        WriteBytes(site.Path("web/logo.avif"), "x");
+        site.updater.SetWebFormats({});
+        site.view.log.clear();
+        site.updater.PruneThumbs([](const QStringList&) { return true; });
+        QCOMPARE(site.view.log.mid(1), (QStringList{"Removed thumbs/_thumb_b.avif", "Removed thumbs/_thumb_b.jpg",
+                                                    "Removed thumbs/2x/_thumb_b.avif", "Removed thumbs/2x/_thumb_b.jpg",
+                                                    "Removed web/b.jpg.avif", "Removed web/b.jpg.jpg",
+                                                    "6 thumbnail(s) without a photo removed."}));
+        for (const char* kept : {"thumbs/_thumb_a.avif", "thumbs/2x/_thumb_a.avif", "web/a.jpg.avif", "web/logo.avif"})
+            QVERIFY2(QFile::exists(site.Path(kept)), kept);
     }
 
     // 2x thumbnails live in their own folder, so no name is reserved for them: a photo named

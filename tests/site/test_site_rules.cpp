@@ -51,12 +51,43 @@ private slots:
         QTest::newRow("web copy name of no photo") << "a.gif.jpg" << false << false;
         QTest::newRow("a photo's own name") << "a.jpg" << false << false;
         QTest::newRow("web copy of a thumbnail") << "_thumb_a.jpg.jpg" << true << false;
+        QTest::newRow("thumbnail as WebP") << "_thumb_a.webp" << true << false;
+        QTest::newRow("thumbnail as AVIF of an empty stem") << "_thumb_.avif" << true << false;
+        QTest::newRow("thumbnail in a format we do not write") << "_thumb_a.gif" << false << false;
+        QTest::newRow("web copy as AVIF") << "a.jpg.avif" << false << true;
+        QTest::newRow("smaller web copy as WebP") << "a.png.1024w.webp" << false << true;
+        QTest::newRow("web copy in capitals") << "a.jpg.WEBP" << false << false;
+        QTest::newRow("a photo's web copy name in two formats") << "a.jpg.webp.avif" << false << false;
     }
     void outputNames()
     {
         QFETCH(QString, name);
         QTEST(SiteRules::IsThumbName(name), "isThumb");
         QTEST(SiteRules::IsWebCopyName(name), "isWebCopy");
+    }
+
+    // The further formats of --web-formats: WebP and AVIF in any case, each once, in one order.
+    void webFormats_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("formats"); // their words, or "none" for a text refused
+        QTest::newRow("one") << "avif"
+                             << "avif";
+        QTest::newRow("both, blanks and capitals") << " WebP , AVIF "
+                                                   << "webp avif";
+        QTest::newRow("in another order, again") << "avif,webp,avif"
+                                                 << "webp avif";
+        for (const char* wrong : {"", "jpeg", "gif", "webp,", "webp;avif", "web p"})
+            QTest::newRow(qPrintable(QStringLiteral("'%1'").arg(wrong))) << wrong << "none";
+    }
+    void webFormats()
+    {
+        QFETCH(QString, text);
+        const auto formats = SiteRules::WebFormats(text);
+        QStringList words;
+        for (const OutputFormat::Kind format : formats.value_or(QList<OutputFormat::Kind>()))
+            words << OutputFormat::Word(format);
+        QTEST(formats ? words.join(u' ') : QStringLiteral("none"), "formats");
     }
 
     // One thumbnail per photo: the first of a base name keeps the plain name, the others
