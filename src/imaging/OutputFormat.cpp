@@ -8,6 +8,8 @@
 #include "imaging/codec/WebpFile.h"
 #include "imaging/mIntelJPEGLibrary.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -72,6 +74,14 @@ QString DisplayName(Kind kind)
     case Kind::Avif: return QStringLiteral("AVIF");
     }
     return {};
+}
+
+QString DisplayNames(const QList<Kind>& kinds)
+{
+    QStringList names;
+    for (const Kind kind : kinds)
+        names << DisplayName(kind);
+    return names.join(QStringLiteral(", "));
 }
 
 QString Word(Kind kind)

@@ -7,6 +7,7 @@
 #include "imaging/cDIBSection.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -23,6 +24,8 @@ inline constexpr Kind AllKinds[] = {Kind::Jpeg, Kind::Webp, Kind::Avif};
 QString Extension(Kind kind);
 /// How log lines and menus name a kind: "JPEG", "WebP", "AVIF".
 QString DisplayName(Kind kind);
+/// The kinds as a log line lists them: "JPEG, WebP, AVIF".
+QString DisplayNames(const QList<Kind>& kinds);
 /// The word the command line, the settings and the pages use for a kind: "jpeg", "webp", "avif".
 QString Word(Kind kind);
 /// The kind whose Extension ends name; JPEG for any other name.

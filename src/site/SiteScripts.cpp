@@ -67,11 +67,8 @@ void LogExtrasScript(StepContext& context, bool sharp, bool web, const QList<Out
 {
     QString line = QStringLiteral("extras.js updated - 2x thumbnails: %1, web copies: %2")
                        .arg(sharp ? "yes" : "no", web ? "yes" : "no");
-    QStringList named;
-    for (const OutputFormat::Kind format : formats)
-        named << OutputFormat::DisplayName(format);
-    if (!named.isEmpty())
-        line += QStringLiteral(", also as: ") + named.join(QStringLiteral(", "));
+    if (!formats.isEmpty())
+        line += QStringLiteral(", also as: ") + OutputFormat::DisplayNames(formats);
     context.View.AppendLog(line + u'.');
 }
 } // namespace

@@ -80,25 +80,28 @@ QString RoleName(Role kind)
     return {};
 }
 
-// "Making thumb for: a (and 2x thumb, web copy)", and " in JPEG, WebP" after it when a format
-// beside JPEG is among the files.
+// " in JPEG, WebP, AVIF": the formats of the files, when any but JPEG is among them; else "".
+QString FormatsNote(const std::vector<PhotoOutputs::Wanted>& files)
+{
+    QList<OutputFormat::Kind> formats;
+    for (const PhotoOutputs::Wanted& file : files)
+        if (!formats.contains(file.Format))
+            formats << file.Format;
+    if (formats == QList{OutputFormat::Kind::Jpeg})
+        return {};
+    std::sort(formats.begin(), formats.end());
+    return QStringLiteral(" in ") + OutputFormat::DisplayNames(formats);
+}
+
+// "Making thumb for: a (and 2x thumb, web copy)", or "Making web copy for: a", and the formats.
 QString MakingLine(const StepContext& context, const Job& job)
 {
     QStringList roles;
-    QList<OutputFormat::Kind> formats;
-    for (const PhotoOutputs::Wanted& file : job.Request.Files) {
+    for (const PhotoOutputs::Wanted& file : job.Request.Files)
         if (!roles.contains(RoleName(file.Kind)))
             roles << RoleName(file.Kind);
-        if (!formats.contains(file.Format))
-            formats << file.Format;
-    }
-    std::sort(formats.begin(), formats.end());
-    QStringList named;
-    for (const OutputFormat::Kind format : formats)
-        named << OutputFormat::DisplayName(format);
-    const QString in =
-        formats == QList{OutputFormat::Kind::Jpeg} ? QString() : QStringLiteral(" in ") + named.join(", ");
     const QString base = LogSafe(context.Held.ThumbNames[job.Index].mid(7).chopped(4));
+    const QString in = FormatsNote(job.Request.Files);
     if (roles.first() != RoleName(Role::Thumb))
         return QStringLiteral("Making ") + roles.join(QStringLiteral(", ")) + QStringLiteral(" for: ") + base + in;
     roles.removeFirst();
