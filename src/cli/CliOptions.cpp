@@ -120,7 +120,7 @@ QString ReadSettings(const QCommandLineParser& parser, const OptionSet& set, Cli
     options.Workers = WorkerCount(parser.value(set.Jobs));
     if (options.Workers == 0)
         return QStringLiteral("--jobs takes a whole number from 1 to 1024, not '%1'").arg(parser.value(set.Jobs));
-    if (const QString error = ReadWebSettings(parser, set, options); !error.isEmpty())
+    if (QString error = ReadWebSettings(parser, set, options); !error.isEmpty())
         return error;
     if (parser.isSet(set.Memory)) {
         bool ok = false;

@@ -44,7 +44,7 @@ QByteArray LongComment()
 QByteArray Encoded(Kind kind, cDIBSection& surface, const QByteArray& profile, const QByteArray& comment)
 {
     QString why;
-    const QByteArray file = OutputFormat::Encode(kind, surface, 80, profile, comment, &why);
+    QByteArray file = OutputFormat::Encode(kind, surface, 80, profile, comment, &why);
     if (file.isEmpty())
         qWarning("%s: %s", qPrintable(OutputFormat::DisplayName(kind)), qPrintable(why));
     return file;
@@ -59,7 +59,7 @@ QList<std::pair<QByteArray, QByteArray>> Parts(const QByteArray& file, Kind kind
         const qsizetype size = kind == Kind::Avif ? qsizetype(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]
                                                   : qsizetype(b[7]) << 24 | b[6] << 16 | b[5] << 8 | b[4];
         const qsizetype header = 8, payload = kind == Kind::Avif ? size - header : size;
-        parts.append({file.mid(at + 4 * (kind == Kind::Avif), 4), file.mid(at + header, payload)});
+        parts.append({file.mid(at + qsizetype(4) * (kind == Kind::Avif), 4), file.mid(at + header, payload)});
         at += kind == Kind::Avif ? size : header + size + (size & 1);
     }
     return parts;

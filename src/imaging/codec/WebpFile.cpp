@@ -118,7 +118,7 @@ QByteArray Encode(const cDIBSection& surface, int quality, const QByteArray& icc
         *why = QStringLiteral("no picture, a quality outside 1 to 100 or a comment too long");
         return {};
     }
-    const QByteArray simple = EncodePicture(surface, quality, why);
+    QByteArray simple = EncodePicture(surface, quality, why);
     if (simple.isEmpty() || (iccProfile.isEmpty() && comment.isEmpty()))
         return simple;
     return WithChunks(simple, iccProfile, comment, why);
