@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The decode-only floors bench/run.sh measures the steps against, each over the files named:
 //   jpeg FILE...   TurboJPEG decode at the DCT scale a 200 x 200 thumbnail is decoded at
 //   web FILE...    TurboJPEG decode at the DCT scale a 2048 x 2048 web copy is decoded at, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes the benchmark's corpus into a folder, one site folder per measure: jpegs/ (camera-like
 // 4000 x 3000 JPEGs with sensor-like noise and a camera's EXIF block, some turned by EXIF),
 // pngs/ (2000 x 1500), big-jpeg/ (12000 x 9000), big-png/ (8000 x 8000), exif/ (small JPEGs with

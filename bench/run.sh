@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Benchmark against the peer tools: makes its own corpus (bench/make_bench_images.cpp), then
 # times each Quillfen step (quillfen-cli on a site folder) and each peer or floor program
 # alternately, A B A B, pinned to the same cores, and prints per measure the medians, the median

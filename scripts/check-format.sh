@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Checks our C and C++ sources (scripts/list-sources.sh) against .clang-format: lists every file
 # that differs and fails when there is one. With --fix it formats those files in place instead.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs clang-tidy with the project's .clang-tidy over every source of ours that the release
 # build compiles (its compile_commands.json), several files at once, and lists each warning
 # once (a header's warning shows in every file that includes it). Fails on any warning or error.

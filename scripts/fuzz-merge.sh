@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Minimises the fuzz seed corpora with libFuzzer's -merge=1: in each tests/fuzz/corpus/<target>,
 # the named inputs (regression inputs named after the fault they pin, and the hand-made seeds)
 # all stay, and of the hash-named ones only those that add coverage beyond them are kept.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the libFuzzer targets (clang, ASan + UBSan) and fuzzes each for a short while on a
 # scratch copy of its seed corpus, so a new crash shows in every test run. Anything a run finds
 # is left in build/fuzz/findings and fails the script. FUZZ_SECONDS sets the time per target.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs, with apt-get, whatever the build, the program and the tests need and the
 # machine lacks. Safe to run again: nothing is fetched when everything is there.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs, with apt-get, those of the Debian packages named on the command line that the
 # machine lacks; nothing is fetched when all of them are there.
 # Usage: install-missing.sh PACKAGE...

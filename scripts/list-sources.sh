@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Prints, one a line, every C and C++ source and header of our own tree (paths relative to the
 # top folder), found on disk rather than asked of git, so it also works in a copy made from an
 # archive. Build folders, npm packages and the fuzz corpus (inputs, not code) are left out.

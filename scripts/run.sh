@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing, builds, and runs Quillfen: the window when a display is
 # available, otherwise the command line's Run All on a copy of the demo site.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing, checks the formatting, builds the optimised and the sanitizer
 # builds, and runs every test in both, then the worker pool's tests once more under
 # ThreadSanitizer (a build of its own, as ASan and TSan cannot share one), then clang-tidy. Every check runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One row of the Lighthouse benchmark from a Lighthouse JSON report: the four category scores,
 // LCP, CLS, the bytes the page loaded and its largest picture, then each audit that cost points.
 //   node report.mjs --header

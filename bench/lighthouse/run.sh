@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Lighthouse on the generated site's pages: builds the release preset if needed, makes a site of
 # 400 camera-like photos with quillfen-cli (plain, with --hidpi --web 800,2048, and with WebP and
 # AVIF copies of those too), serves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // GridPicture: the thumbnail read through descriptors that follow no link, the photo through
 // the imaging layer's bounded decoder.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The picture the main window's grid shows for one photo: its thumbnail from thumbs/, or the
 // photo itself decoded small when the thumbnail is missing, turned as the site's pages turn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PhotoGridModel: rows, marks and pictures, loaded on demand and handed back to the model's
 // thread in a queued call. A result of an earlier generation of rows is dropped.
 

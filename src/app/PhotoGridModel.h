@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The photos of the main window's list as a Qt model for its grid view: one row per list
 // line, with the line as its text and the photo's picture (its thumbnail, or the photo

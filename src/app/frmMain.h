@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The main window: the site folder box, the thumbnail box, the five step buttons, the
 // image list (as text lines or as a grid of the photos' thumbnails) and the log. The steps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reads quillfen-cli's arguments into CliOptions, with the usage it prints on a mistake.
 
 #include "cli/CliOptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What quillfen-cli was asked to do, read from its arguments before anything runs: the steps
 // and their settings, or help, the version or a usage error to print. Every check is made here,

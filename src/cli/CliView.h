@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The command line's face of the site steps: log lines to standard output, progress as
 // one updating line on standard error when that is a terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FolderEvents: one inotify descriptor, read whenever the event loop sees it readable.
 
 #include "cli/FolderEvents.h"

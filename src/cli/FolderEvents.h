@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The kernel's file system events (inotify) for the site watcher: watches are set by the
 // path's own bytes, so a folder whose name is not valid UTF-8 is watched as it is, and the

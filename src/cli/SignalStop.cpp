@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SignalStop: the self-pipe, its handler and the watcher thread.
 
 #include "cli/SignalStop.h"

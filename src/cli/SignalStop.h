@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // SIGINT and SIGTERM ask the running site step to stop cleanly. The handler only writes the
 // signal's number to a pipe; a watcher thread reads it and asks the updater to stop. A second

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SiteWatcher: the folder's watch (or the watch above it while it is gone), the settle timer
 // and the photo snapshots that decide whether a change is ours, still going on, or ready for
 // a run.

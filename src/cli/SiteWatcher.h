@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Keeps a site current: runs its steps, then runs them again once the photos of the folder
 // have changed and then stayed the same for the settle time. Only the photos count, so what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quillfen-cli: runs the site steps on one folder, as the window's buttons would.
 
 #include "cli/CliOptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The common-dialog class: the system's open, save, colour and folder dialogs and the
 // program's own folder browser, sharing a table of file-type filters, a table of default

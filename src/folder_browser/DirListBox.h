@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The folder browser's folder list: the current folder's ancestors from the root down, the
 // folder itself, then its subfolders. A single click (or Enter) opens an entry.

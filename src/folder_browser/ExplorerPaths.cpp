@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Explorer windows' folder list.
 
 #include "folder_browser/ExplorerPaths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The folders shown in open file-manager windows, filtered for the folder browser's
 // Explorer menu: only windows the Explorer shell hosts, no virtual folders, no trailing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Folder-name completion for the path box.
 
 #include "folder_browser/FolderCompleter.h"

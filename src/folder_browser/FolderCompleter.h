@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Folder-name completion for a path box (the folder browser's, the main window's folder box).
 // Its popup opens above the box (in the browser, never over the Find box and the buttons below

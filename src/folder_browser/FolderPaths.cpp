@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Path tests and the parent-folder rule.
 
 #include "folder_browser/FolderPaths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Path tests and the parent-folder rule that the folder browser and the common dialogs share.
 // Paths use "/"; the root "/" keeps its slash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The navigation history's three operations.
 
 #include "folder_browser/NavigationHistory.h"

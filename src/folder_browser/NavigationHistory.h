@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The folder browser's navigation history: every folder the folder list moved to, most
 // recent last. Back pops it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The recent-folder slots.
 
 #include "folder_browser/RecentFolders.h"

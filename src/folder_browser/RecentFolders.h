@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The ten recent-folder slots of the folder browser, their stored form and their shortened
 // menu captions. Slot 0 is the folder selected last.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The folder browser window and its handlers.
 
 #include "folder_browser/frmDlg.h"

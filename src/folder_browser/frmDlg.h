@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The folder browser: the modal "Browse For Folder" window, with a drive list, a folder list
 // and a path box kept in step, Back / Up / New Folder, ten recent folders, links to the

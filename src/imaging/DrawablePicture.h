@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A picture that knows its size and draws itself into a surface's drawing target: what a
 // surface is made from when it copies a picture (the loaded photograph, a Qt image).

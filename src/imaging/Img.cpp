@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Img: the Workbench (the loaded photograph, the fit-in-box arithmetic and the scaled
 // surface) and the module functions over the default Workbench.
 

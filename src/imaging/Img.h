@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The photograph being worked on: loading it, scaling it to fit the thumbnail box without
 // enlarging it, and saving the scaled surface as a JPEG file. Each worker of the thumbnail

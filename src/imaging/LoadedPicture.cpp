@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LoadedPicture: choosing the decoder by the file's first bytes (both read the open file as
 // they decode, so no file is read whole into memory), and the check of the draw targets.
 

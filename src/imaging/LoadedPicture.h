@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A photograph opened for drawing: it knows its full size from its header and decodes itself,
 // scaled down by area averaging, into a surface's drawing target once the size is known.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Orientation: the EXIF value read as one of the eight cases.
 
 #include "imaging/Orientation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The EXIF orientation of a stored picture, as the EXIF reader gives it and as the renditions
 // stand a picture upright and the pages turn a thumbnail.

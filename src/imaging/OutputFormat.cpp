@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // OutputFormat: the three kinds' names, one entry to their encoders, and the look at a file
 // through its first bytes read once.
 

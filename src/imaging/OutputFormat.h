@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The picture formats the site's outputs are written in: JPEG always, WebP and AVIF when the
 // site asks for them. For each: its file name ending, its encoder, and the look at a file of it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The drawing target of a surface: where scalers write a 24-bit picture, blue, green, red
 // bytes per pixel, rows BytesPerScanLine bytes apart, the bottom row first in memory.

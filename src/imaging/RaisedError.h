@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The error the imaging library raises to its callers: a number, a source and a
 // description, passed up unchanged to the first caller that handles it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Renditions: one decode drawn into several surfaces, each turned upright as it is written.
 
 #include "imaging/Renditions.h"

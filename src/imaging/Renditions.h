@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The pictures the site makes of one photo (its thumbnail, the thumbnail at twice the box, a
 // lighter copy for the web), each fitted to its own box from one decode of the photo, and

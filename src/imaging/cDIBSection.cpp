@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // cDIBSection: creating, describing and releasing the 24-bit surface.
 
 #include "imaging/cDIBSection.h"

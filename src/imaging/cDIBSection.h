@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The program's 24-bit in-memory picture: a plain pixel buffer (blue, green, red bytes,
 // rows of BytesPerScanLine bytes, bottom row first) with a drawing target scalers draw into.

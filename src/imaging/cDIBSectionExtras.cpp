@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // cDIBSection: block transfers into and out of the surface, and making a surface from a picture.
 
 #include "imaging/cDIBSection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // cDIBSection: the operations that write pixel memory directly, clock-seeded noise and bilinear
 // resampling, one pass over the target and no call into a drawing layer per pixel.
 

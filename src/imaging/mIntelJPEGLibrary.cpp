@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // mIntelJPEGLibrary: the surface handed to the encoder in place, the writer's errors, an old
 // file's times carried over to its replacement, and the walk to a file's comment.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Writes a surface as a JPEG file, or encodes it as the file's bytes for a caller that writes
 // them itself, and reads back the comment such a file carries. Replacing a file keeps its

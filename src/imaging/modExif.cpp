@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // modExif: the started flag and the two services over our decoder and EXIF reader.
 
 #include "imaging/modExif.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Starts and stops the imaging layer for the whole program and offers its two services:
 // a photograph's EXIF orientation and the photograph opened for scaled drawing.

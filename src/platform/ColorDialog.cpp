@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real colour dialog (QColorDialog) behind the ColorDialog seam.
 
 #include "platform/ColorDialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The system's colour dialog behind a seam, so that tests answer it without a person.
 

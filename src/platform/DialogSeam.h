@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The test back door that every dialog seam shares: a test queues the next answer and reads
 // back the last request, so a dialog's caller is tested without a person.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real open, save and folder dialogs (QFileDialog) behind the FileDialog seam.
 
 #include "platform/FileDialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The system's open, save and folder dialogs behind one seam: the caller builds a request,
 // the seam shows QFileDialog (or hands back the answer a test queued).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The drop rule of the program's path boxes: a drag that carries files is taken, any other
 // (dragged text, say) is refused, so that it is never typed into the box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real text prompt (QInputDialog) behind the InputBox seam.
 
 #include "platform/InputBox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The program's text prompt (New Folder's name) behind a seam, so that tests answer it
 // without a person.

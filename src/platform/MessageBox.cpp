@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real message box (QMessageBox) behind the MessageBox seam.
 
 #include "platform/MessageBox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The program's message boxes behind one seam, so that tests answer them without a person.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The names under which the main window, the common dialogs and the folder browser keep
 // their settings. The

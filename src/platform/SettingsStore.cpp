@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings store on QSettings' INI format.
 
 #include "platform/SettingsStore.h"

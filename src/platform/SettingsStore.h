@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The settings store: short texts kept between runs by application, section and key, in an
 // INI file per application in the user's configuration folder. Names are lower-cased, so

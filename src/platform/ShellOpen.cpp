@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop's opener (QDesktopServices) behind the ShellOpen seam.
 
 #include "platform/ShellOpen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Opening a page or a folder with the desktop's own browser or file manager, behind a seam so
 // that tests see what would have opened without starting a program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // This platform's shell-window source.
 
 #include "platform/ShellWindows.h"

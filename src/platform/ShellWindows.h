@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The list of open file-manager windows and the folders they show, behind an interface:
 // this platform has no such list, and tests fill one of their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Special folders from QStandardPaths.
 
 #include "platform/SpecialFolders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The shell's special folders that the program asks for: the Desktop and Documents.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The windows' layouts are stated in twips, as they were designed; on this screen 15 twips
 // make one pixel.

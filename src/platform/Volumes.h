@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The mounted volumes that the folder browser's drive list offers, by their root paths.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fitting a window's opening size to the available area of its screen, and whole frames.
 
 #include "platform/WindowFit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Sizes a top-level window for the screen it opens on: its designed size where that fits the
 // screen's available area, else as much of it as fits, never below the window's minimum; and

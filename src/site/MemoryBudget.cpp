@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // MemoryBudget: reservations served in the order asked, each waiting for room or for the
 // budget to be empty.
 

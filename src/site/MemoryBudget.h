@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The memory all workers of a photo loop share: a job reserves what its decode and outputs
 // will hold before it starts, waits while the budget is spent, and runs alone when it alone

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // OrderedPool: the workers' priority.
 
 #include "site/OrderedPool.h"

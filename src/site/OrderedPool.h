@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Runs the items of a list on a pool of worker threads and hands their results back on the
 // calling thread in list order, with at most two items per worker in flight, so memory is

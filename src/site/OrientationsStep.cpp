@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // OrientationsStep: each photo's orientation from its thumbnail's record when the record's
 // identity is the photo's, otherwise from the photo opened once; the script replaced only when
 // its bytes change.

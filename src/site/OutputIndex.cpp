@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // OutputIndex: the entries, the racily-clean rule, and the file's form: a header line, then per
 // output its stat data, name and record text, each length-prefixed, then a checksum of it all.
 

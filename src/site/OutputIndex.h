@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What this program last saw in the outputs of one area folder, so the everyday run costs one
 // stat a file and no open: per name, the file's stat data (size, mtime in ns, inode) and what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // OutputRecord: one "key=value" line a field, the photo's name percent-encoded as the file
 // system's bytes, so any name (newlines and non-UTF-8 bytes too) fits on one line.
 

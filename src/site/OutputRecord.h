@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The record each thumbnail, 2x thumbnail and web copy carries inside its JPEG (a COM
 // segment): which photo it was made from, that photo's identity when it was read (size,

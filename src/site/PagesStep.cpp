@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PagesStep: reading and seeding each page through the site's files (links only by the owner
 // rule), the splice of the block, and one log line for each page's one outcome.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The pages step: index.html and slideshow.html seeded from the templates when missing, then
 // the FILES block of each rewritten from the held list; a page whose block is current stays

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PhotoOutputs: the one open and decode of the photo within the shared memory budget, one
 // surface per box and turn (the web copies drawn upright), and each file encoded from its
 // surface in its format, with its record, and written through the site's files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The files the thumbnail step writes for one photo: its thumbnail, the thumbnail at twice the
 // box for dense screens, and the light copies for the slideshow, each as a JPEG and, when asked,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PruneStep: one orphan finder for every folder of outputs, and removal through the site's
 // files, never through a link.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Prune: the thumbnails, 2x thumbnails and web copies whose photo is gone, found after a fresh
 // scan and removed only when the caller agrees. A file whose record names a current photo

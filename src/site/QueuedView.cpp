@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // QueuedView: the texts under a lock, and the change queue with its one-shot announcement.
 
 #include "site/QueuedView.h"

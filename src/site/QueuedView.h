@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The view a step sees while it runs on a thread of its own: the box texts as they were when
 // the step started, and every change for the real view kept in a queue that the view's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ScanStep: listing the folder through the site's files, the designed sort, and the thumbnail
 // names kept from thumbs.js, where only plain names of the photo's own are believed.
 

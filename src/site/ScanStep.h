@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The scan: the photos directly in the site folder, sorted, each with its identity and its
 // thumbnail name, shown in the list with the ones that have no thumbnail marked.

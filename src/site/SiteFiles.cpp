@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SiteFiles: the opened folders of a site, the no-link rules for generated files, the owner
 // rule for pages that are links, and the look at an output's record and whether it is whole.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one owner of a site's files: it names, opens, reads, writes, removes and stats every file
 // of a site, always relative to the opened site folder and its opened thumbs/, thumbs/2x/ and

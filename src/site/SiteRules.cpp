@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SiteRules: the photo and thumbnail name rules, the box side, the FILES block, the
 // orientations.js text and log-safe names.
 

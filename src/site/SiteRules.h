@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The site's rules as plain functions of text: which names are photos, where a photo's
 // thumbnail lives, how a box text becomes a side, the FILES block and its place in a page,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SiteScripts: building each script from the held list, and replacing it only when it is ours
 // and its bytes change.
 

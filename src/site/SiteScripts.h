@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The two scripts kept beside the pages: thumbs.js (the photos whose thumbnail name is not the
 // plain one) and extras.js (whether 2x thumbnails and web copies are there, and the further

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SiteUpdater: the imaging set-up, the stop request, and Run All over the step files.
 
 #include "site/SiteUpdater.h"

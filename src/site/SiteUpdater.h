@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The site maintenance steps behind the main window's buttons and the command line: scan,
 // thumbnails, orientations.js, the pages' FILES blocks, prune and Run All. The updater holds

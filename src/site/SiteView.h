@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What the site steps need from whoever shows them: the main window, the command line
 // or a test's recording view.

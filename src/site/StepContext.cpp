@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // StepContext: the failure log and the small reports every step makes.
 
 #include "site/StepContext.h"

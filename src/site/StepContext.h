@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What every step of a site shares: the view it reports to, the site's files, the photos the
 // last scan found (the held list), the options, the stop request, and the one place where a

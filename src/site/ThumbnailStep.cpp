@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ThumbnailStep: the plan by records, the worker pool, and the log, list and counters kept in
 // list order on the step's thread.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The thumbnail step: which photos need which of their files (thumbnail, 2x thumbnail, web
 // copies, each as a JPEG and in the further formats asked for), decided from what each file's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // AtomicFile: one replacement of a file in an open folder, from the check of what stands at
 // the name to the rename, and the cleaner of the temporary files that killed writes leave.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one atomic writer: replaces a file of an open folder in a single step through the disk
 // seam. The new content goes into an unnamed file of the same folder (a short hidden name where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // fso's path face of the atomic writer: follows a page's links to the file they name, opens
 // that file's folder and hands the write to AtomicFile on the system's disk.
 

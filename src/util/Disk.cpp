@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Disk::Real(): the disk seam on the system's own calls, each failure as the errno it gave.
 
 #include "util/Disk.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The disk seam: every system call that reads, writes, names or removes a file of a site goes
 // through a Disk, on open folders and descriptors (openat and friends), never on whole paths.

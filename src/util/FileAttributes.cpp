@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FileAttributes: the old file's owner, group, mode, ACL and extended attributes, read through
 // its open descriptor (never a path), given to the new file.
 

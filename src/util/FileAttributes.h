@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Carries a file's owner, group, mode, ACL and extended attributes over to the new file that
 // replaces it, and says in one phrase what could not be carried over.

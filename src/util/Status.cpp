@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Status: building failures from errno values and from our own words.
 
 #include "util/Status.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one result type of every operation that can fail: success, or the system's error
 // number with the words that explain it ("No space left on device", "it is a link; remove it").

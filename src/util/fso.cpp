@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "util/fso.h"
 
 #include "util/modUtil.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Folder listing, existence tests, path pieces, the one way paths become the file system's
 // bytes, and the atomic file writer that every file the program replaces goes through.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Whole-file text reads and writes, path splitting, ordinal sorting and the one
 // JavaScript string-literal escaper. Texts on disk are bytes, passed through unchanged.

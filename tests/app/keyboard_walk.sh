@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The main window driven by keyboard only, as a person would under an X server with a window
 # manager (Xvfb and openbox): the folder typed and Enter (Scan), Run All by its Alt key, the
 # thumbnail grid, a browse to another site through the folder browser's keys, and Ctrl+Q.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window on the offscreen platform: its controls as laid out, the start state,
 // the folder drop and the wiring of the step buttons.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Both windows on a 1280 x 800 screen at the interface scale the run is given
 // (QT_SCALE_FACTOR): each opens inside the screen's available area, and at that size and at
 // its minimum no two controls overlap (those a step shows among them), each control lies inside

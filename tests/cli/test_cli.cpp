@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quillfen-cli as a user runs it: arguments, standard output, exit status, files written.
 
 #include "support/ChildProcess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quillfen-cli killed at random points of Run All, run after run on the same site: after
 // every SIGKILL each file of the site is its old bytes or its finished new bytes (a seeded
 // page may still be its template), nothing else is in the site (but a finished replacement

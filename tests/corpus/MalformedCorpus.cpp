@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // MalformedCorpus: the families of cases, each built from a few well-formed pictures.
 
 #include "MalformedCorpus.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A corpus of malformed and extreme JPEG and PNG files, generated from pictures the tests make:
 // every input cut at sixteen points, frame and header sizes up to the formats' limits, thousands

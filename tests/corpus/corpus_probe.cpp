@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the thumbnail step's own path on one photo and prints what came of it: the photo is put
 // in a scratch site and PhotoOutputs::Write, through that site's SiteFiles, asked for the
 // thumbnail, the thumbnail at twice the box and an upright web copy from its one decode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes the malformed-input corpus into a folder, e.g. as extra seeds for a fuzzing run.
 
 #include "MalformedCorpus.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quillfen-cli's thumbs and orientations steps over a site made of the whole malformed-input
 // corpus: the run ends with no sanitizer report, each photo has its thumbnail or one
 // "  FAILED to load NAME" line, the count line agrees, and orientations.js is written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The thumbnail step's own path (one decode of the photo through the site's files, then the
 // thumbnail, the 2x thumbnail and an upright web copy) and the orientation read over the whole
 // malformed-input corpus, one child process per photo: none may crash, trip a sanitizer or take

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A tiny window for trying the folder browser by hand: a folder box and a "..." button that
 // asks CCmnDlg::FolderDialog2 as the main window does. The one CCmnDlg is made on the first
 // press and kept until the window closes, so the next run starts at the folder chosen last.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tests of the common-dialog class: the requests it builds for the system dialogs, what it
 // does with their answers, and the last directory it keeps in the settings store. The system
 // dialogs are answered through their seams; the folder browser is the real one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tests of the folder browser's helpers without its window: path rules, history, the recent
 // slots and their captions, the Explorer filters, and the platform pieces under them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tests of the folder browser window through its real widgets, on the offscreen platform:
 // each BrowseForFolder runs modally and the test acts inside it.
 

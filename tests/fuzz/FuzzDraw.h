@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What the decoder fuzz targets do with a picture that opened: draw it into a small surface
 // and, when it is small itself, at full size, so both the DCT-scaled and the whole decode run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: the EXIF orientation reader over JPEG and PNG files held in memory.
 
 #include "imaging/codec/ExifReader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: the FILES block of a page. The input is photo names (one a line) and, after a
 // NUL byte, a page; the block built from the names must splice into the page between the
 // first markers and nowhere else, leave every other byte as it was, and a second splice with

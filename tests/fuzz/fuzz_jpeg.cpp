@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: the JPEG decoder, from header to scaled and whole-size decode, and the reader
 // of a JPEG's comment over the same bytes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: the JavaScript string literal of a name. The input is UTF-16 code units (lone
 // surrogates included); the literal must be valid UTF-8, hold nothing that could end the
 // string or the <script> element, and decode back, by JavaScript's rules, to the same units.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: any bytes looked at as a JPEG, WebP and AVIF output of ours (OutputFormat::
 // Inspect, what the site reads back of its files): a few reads, none longer than a comment,
 // and a comment only of a whole file, taken from the file itself.

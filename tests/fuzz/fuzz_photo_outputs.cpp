@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: the thumbnail step's own path on any bytes as a photo of a scratch site:
 // PhotoOutputs::Write draws the thumbnail, the 2x thumbnail and an upright web copy from one
 // decode and writes them through SiteFiles. A photo that loads gets all three, each a whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: the PNG decoder, reading the input through libpng's row API.
 
 #include "FuzzDraw.h"

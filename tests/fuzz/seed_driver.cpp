@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a fuzz target once over every file of the folders named on the command line, so the
 // normal test run keeps the targets building and passing over their seed corpus.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fixtures: the imaging tests' own pictures (CMYK and libjpeg-written JPEGs, patched headers)
 // and readers for what the code wrote.
 

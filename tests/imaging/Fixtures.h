@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Pictures only the imaging tests need, beside the shared photo maker: CMYK and libjpeg-written
 // JPEGs, headers with a changed size, the kept data files, surfaces painted and read.

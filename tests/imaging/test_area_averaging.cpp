@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Area averaging at every scale the JPEG decoder shrinks by: the thumbnail of a JPEG, decoded at
 // a reduced DCT scale, matches the exact area average of the full-size picture, and so does the
 // PNG of the same pixels, also where the width or height ends inside a block.

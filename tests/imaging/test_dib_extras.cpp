@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // cDIBSection's extra operations: bilinear resampling, noise, block transfers and making a
 // surface from a picture.
 

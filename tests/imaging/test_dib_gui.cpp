@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // cDIBSection's Qt Gui side: the clipboard copy, and surfaces made from Qt images and pixmaps.
 
 #include "imaging/cDIBSection.h"

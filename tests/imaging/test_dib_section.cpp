@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // cDIBSection: sizes, row layout, the empty and ready states, and overflow.
 
 #include "imaging/RaisedError.h"

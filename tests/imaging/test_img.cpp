@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Img: loading by content, the fit-in-box sizes, area averaging, every decoded layout, the
 // limits, damaged files and the module's state rules.
 

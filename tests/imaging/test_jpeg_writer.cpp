@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // mIntelJPEGLibrary and Img::SaveImage: the file written (quality 75 tables, 3 components,
 // upright, size, no EXIF), the writer's errors, and what happens to a file being replaced.
 

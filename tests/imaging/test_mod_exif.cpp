@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // modExif: the started flag, the orientation table over hand-built EXIF blocks in JPEG and
 // PNG files, and opening pictures for drawing.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // OutputFormat and its WebP and AVIF files: each decodes to the surface it was made from with
 // its profile, carries its comment, is told whole from cut or grown, and is looked at in a few
 // small reads that never touch the picture's data.

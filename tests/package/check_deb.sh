@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Makes the Debian package, checks it with lintian (no error or warning), unpacks it into a
 # scratch root (never into the system), and runs the unpacked quillfen-cli on a copy of the demo
 # site: it must find its templates under usr/share/quillfen, and say the package's version.

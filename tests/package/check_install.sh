@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the build into a scratch prefix whose path holds a blank, and checks what a desktop
 # expects there: both programs, the templates, a valid launcher whose icon is installed, a
 # valid software-centre entry, two manual pages that render without warnings, and a window

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Checks that quillfen-cli's manual page has an entry in OPTIONS for every option its --help
 # shows, and one in STEPS for every step, so the page stays complete as the command line grows.
 # Usage: check_manual.sh QUILLFEN_CLI MANUAL_PAGE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Headless Chromium for the page tests: the system's chromium, driven by playwright-core.
 
 import fs from "node:fs";

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Checks that npm as the page tests run it (run-npm.sh) takes the user's settings from the
 # .npmrc it is given and from the NPM_CONFIG_* environment, although HOME is a folder of the
 # build, while its cache and logs stay where the build puts them. It only asks npm for

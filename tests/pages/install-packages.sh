@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the page test's npm packages (package-lock.json in SOURCE, this script's folder) into
 # TARGET, once: a TARGET that holds a finished install is kept, so only a changed lock file
 # (which names a new TARGET) installs again. Packages come from npm's cache in CACHE first, the registry after,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 10,000 generated photo names through quillfen-cli's files and orientations steps, then both
 // pages in headless Chromium: each page holds one generated block, its FILES is exactly the
 // names in the program's order, names that are not UTF-8 are left out (and logged), and the

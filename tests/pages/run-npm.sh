@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs npm for the page tests with the user's own npm settings (registry mirror, proxy, cafile,
 # login) while npm's cache and logs stay in CACHE, inside the build folder. The tests' HOME is a
 # folder of the build, so npm is told where the user's .npmrc is: USERCONFIG (the .npmrc of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Checks the photo site that quillfen-cli generates from the demo photos in a real headless
 // Chromium: the index grid (thumbnails, rotations, links, loading order), the slideshow
 // (navigation, address, play, swipe), the empty state, the pages' names, focus rings and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A SiteView for tests: holds the box texts and keeps every call, in order.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A throw-away site for the step tests: a site folder, a template folder, a recording view
 // and the updater working on them.

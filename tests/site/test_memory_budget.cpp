@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The memory budget the thumbnail step's workers share: what is held never passes the budget
 // unless one job alone needs more, and a stop ends a wait without taking anything.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The index of what each output held: a current output is not opened again, one changed in
 // place within the index's own timestamp is read again, and a damaged index file is no index.
 

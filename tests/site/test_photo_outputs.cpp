@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The thumbnail step's optional outputs on real photos: thumbnails at twice the box and
 // upright web copies with their colour profile, their refresh and prune, and extras.js.
 

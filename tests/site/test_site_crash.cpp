@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The steps through a disk that injects faults and forgets, on a simulated crash, whatever was
 // not yet synced: what a step reported as done survives a crash, a crash in the middle leaves
 // no page or script cut and no thumbnail that the next run takes for whole, and a failed write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The steps against awkward files and names: names that are not UTF-8, links to fifos,
 // dangling or hard-linked pages, and left-over temporary files.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The thumbnail and orientation steps on a pool of workers: one worker and eight give the
 // same log, list, progress and files, and a stop ends a step cleanly.
 

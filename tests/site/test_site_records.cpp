@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every output records the photo it was made from: refresh, adoption and prune decide by
 // comparing those records for equality, never by clock order, and a torn or half-made file
 // counts as missing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SiteRules as tables of cases: which names are photos and outputs, the thumbnail names and
 // which names a photo may own, thumbs.js written and read back, the FILES block and its
 // splice into a page, the orientations.js text and names shown in a log line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The steps tried as an attacker would: links where generated files go, crafted thumbs.js
 // entries, files of our names that the user wrote, and the modes new files get. No step may
 // write, replace or remove a file outside the site or a file it did not make.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The writing steps on real photos: thumbnails, orientations.js and Run All, with their
 // log lines, counters and progress.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The site steps without widgets: the scan's list and log lines, and the FILES step's
 // page handling, seeding and failure lines (the pure rules are in test_site_rules).
 

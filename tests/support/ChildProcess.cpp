@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Forked children under a file-size limit or as the unprivileged user.
 
 #include "support/ChildProcess.h"

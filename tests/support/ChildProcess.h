@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Runs a piece of a test in a forked child under conditions that bind even root: a file-size
 // limit, or the rights of the unprivileged user "nobody".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Decoded: each library's simplest full decode into top-down RGB rows.
 
 #include "support/Decoded.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The pictures the program's outputs decode to, read back with each format's own library
 // (TurboJPEG, libwebp, libheif), for checks of size, colour and colour profile.

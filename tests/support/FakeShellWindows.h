@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A shell-window source for tests: it hands out a list that the test owns and may change
 // between calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FaultDisk: faults on chosen calls, call counts, and a power cut's forgetting of what was
 // never synced. Its own bookkeeping uses the system's calls directly, so it counts nothing.
 

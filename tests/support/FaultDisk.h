@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A disk for tests that wraps another (the real one by default): it makes chosen calls fail
 // with a chosen errno, counts the calls of each operation, and on SimulateCrash() leaves the

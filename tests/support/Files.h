@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Whole-file bytes for tests: write a fixture, read back what the code under test wrote.
 

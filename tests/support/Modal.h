@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Answers a modal dialog from inside its own event loop, within a time limit.
 

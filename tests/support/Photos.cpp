@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The photo maker shared by the tests: JPEG and PNG files from known pixels (TurboJPEG and
 // libpng), hand-built EXIF blocks, and small photos of one colour for the site tests.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The photo maker shared by the tests: JPEG and PNG files from known pixels, hand-built EXIF
 // blocks, and small photos of one colour (with an EXIF orientation when asked).

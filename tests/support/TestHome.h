@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A throw-away home folder for a test: HOME and XDG_CONFIG_HOME point into it, so the
 // Desktop, Documents and the settings files are the test's own, never the user's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The disk seam and the atomic writer on it: injected faults leave the old file whole, a power
 // cut keeps what was synced, links are refused, new files' mode comes from the start-up umask
 // on every thread, and the cleaner removes only the writer's own temporary names.

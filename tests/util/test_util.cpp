@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // modUtil and fso: sorting, path pieces, raw names, listing, existence, opening, whole-file
 // reads and the atomic writer (temporary files, links, kept attributes).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // AreaAverager: exact box-filter reduction of streamed source pixels into a surface.
 
 #include "imaging/codec/AreaAverager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Shrinks a picture by area averaging while it is decoded: each target pixel becomes the
 // coverage-weighted mean of the source pixels under it. Rows may arrive in any order

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // AvifFile: the surface's pixels handed to libheif as RGB rows top down, the file libheif
 // writes with our comment box after it, and the box walk that reads it back.
 

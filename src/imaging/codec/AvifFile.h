@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Our outputs as AVIF files (libheif's AV1 encoder): a surface encoded lossy with its colour
 // profile, and the comment in a top-level "uuid" box of our own after libheif's boxes, where

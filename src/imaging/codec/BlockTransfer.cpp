@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // BlockTransfer: clipping a rectangle to two targets and combining its bytes by a raster operation.
 
 #include "imaging/codec/BlockTransfer.h"

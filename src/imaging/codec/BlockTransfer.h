@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Block transfers between drawing targets: a rectangle of pixels copied, or combined with
 // what is already there, by a raster-operation code, without scaling.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The bounds every decode is held to, checked before anything of the picture's size is
 // allocated, so a hostile or broken file cannot make the program read or allocate without end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ExifReader: exiv2 given only the EXIF-bearing head of content detected as JPEG or PNG;
 // every exiv2 error collapses into orientation 1.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Reads the EXIF orientation tag (274) of JPEG and PNG files with exiv2, the way the
 // program uses it: the value's first two bytes, little-endian, as a signed 16-bit number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ImageFormat: JPEG and PNG signatures.
 
 #include "imaging/codec/ImageFormat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Tells the picture formats we decode apart by their first bytes, never by the file's name.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // JpegEncoder: parameter checks, the TurboJPEG encode and the atomic file write.
 
 #include "imaging/codec/JpegEncoder.h"

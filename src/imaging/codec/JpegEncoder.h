@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The JPEG encoder the writer drives, over TurboJPEG: it takes a 24-bit BGR surface's
 // memory as it lies (row filler, bottom-up rows) and writes a 3-channel colour JPEG file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // JpegPicture: DCT-scale choice, CMYK conversion and the scaled decode.
 
 #include "imaging/codec/JpegPicture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A JPEG photograph decoded with libjpeg: baseline, progressive, arithmetic-coded, grayscale,
 // RGB, CMYK and YCCK, at the smallest DCT scale that still covers the target, read from its

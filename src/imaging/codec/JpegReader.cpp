@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // JpegReader: libjpeg set-up with the memory budget and the scan limit, silenced warnings, and
 // error exits by longjmp into functions that hold no C++ object.
 

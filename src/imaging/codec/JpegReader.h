@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // One libjpeg read of a JPEG file, held to the memory budget and the scan limit before
 // anything is allocated, with libjpeg's error exits caught so a damaged file fails cleanly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // MetadataHead: a walk over JPEG segments up to the first scan and PNG chunks up to the first
 // IDAT that copies the first segment or chunk holding EXIF and seeks over everything else.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The part of a JPEG or PNG file that can hold its EXIF, copied into a small file image: the
 // segments or chunks before the picture data, so reading EXIF takes the same time whatever

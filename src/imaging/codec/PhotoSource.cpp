@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PhotoSource: pread on a private duplicate descriptor, or a copy out of memory.
 
 #include "imaging/codec/PhotoSource.h"

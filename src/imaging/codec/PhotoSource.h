@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The bytes of one photo, read at any offset: through its own duplicate of an open file's
 // descriptor (so the owner's file position is never used or moved) or from memory. The

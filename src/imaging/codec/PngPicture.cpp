@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PngPicture: libpng set-up with limits, error handling without unsafe jumps, the
 // transformations to 8-bit BGR or BGRA, and the pass-by-pass, row-by-row reduction.
 

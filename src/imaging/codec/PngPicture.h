@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A PNG photograph decoded with libpng's row API: gray, palette, 16-bit and interlaced
 // pictures, transparency composited over black, reduced row by row as the rows arrive.

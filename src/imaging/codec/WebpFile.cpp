@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // WebpFile: the surface's pixels handed to libwebp as ARGB rows top down, the encoded picture
 // put in an extended WebP with libwebpmux, and the chunk walk that reads it back.
 

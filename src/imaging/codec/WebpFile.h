@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Our outputs as WebP files (libwebp): a surface encoded lossy, its colour profile in an ICCP
 // chunk and its comment in a chunk of our own at the end, which readers that do not know it

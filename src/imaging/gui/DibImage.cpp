@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DibImage: copying pixels between the bottom-up surface and top-down Qt images.
 
 #include "imaging/gui/DibImage.h"

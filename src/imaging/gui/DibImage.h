@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Conversions between the 24-bit surface and Qt images: a top-down QImage of a surface, and
 // a Qt image as a picture a surface can be made from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // cDIBSection: the operations that need Qt Gui, copying to the clipboard and making a surface
 // from a Qt image or pixmap.
 

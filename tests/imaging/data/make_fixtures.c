@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Makes the JPEG fixtures the tests cannot make with TurboJPEG: arithmetic coding, plain
  * CMYK with an Adobe marker, and sampling factors TurboJPEG has no name for. Run once by hand, with
  * libjpeg's headers: cc make_fixtures.c -ljpeg -o make_fixtures && ./make_fixtures Every fixture is 32 x 32: red top
