@@ -3,6 +3,8 @@
 // The drawing target of a surface: where scalers write a 24-bit picture, blue, green, red
 // bytes per pixel, rows BytesPerScanLine bytes apart, the bottom row first in memory.
 
+#include "imaging/Orientation.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -11,12 +13,12 @@ struct PixelTarget {
     int Width = 0;
     int Height = 0;
     int BytesPerScanLine = 0;
-    /// The EXIF orientation (1 to 8) that stands the picture upright as it is written here:
-    /// the picture drawn is StoredWidth x StoredHeight, turned into Width x Height; 1 as it is.
-    std::int16_t Turn = 1;
+    /// The orientation that stands the picture upright as it is written here: the picture
+    /// drawn is StoredWidth x StoredHeight, turned into Width x Height; Upright as it is.
+    Orientation Turn = Orientation::Upright;
 
     /// True when the turn swaps width and height (orientations 5 to 8).
-    bool SwapsSides() const { return Turn >= 5 && Turn <= 8; }
+    bool SwapsSides() const { return ::SwapsSides(Turn); }
     int StoredWidth() const { return SwapsSides() ? Height : Width; }
     int StoredHeight() const { return SwapsSides() ? Width : Height; }
 

@@ -26,10 +26,6 @@ Img::Size StoredSize(const LoadedPicture& picture, const Wanted& wanted)
     return Img::FitInBox(picture.Width(), picture.Height(), wanted.Box.Width, wanted.Box.Height);
 }
 
-std::int16_t TurnOf(const Wanted& wanted)
-{
-    return wanted.Turn >= 1 && wanted.Turn <= 8 ? wanted.Turn : std::int16_t(1);
-}
 } // namespace
 
 std::vector<std::unique_ptr<cDIBSection>> Draw(LoadedPicture& picture, const std::vector<Wanted>& wanted)
@@ -38,13 +34,12 @@ std::vector<std::unique_ptr<cDIBSection>> Draw(LoadedPicture& picture, const std
     std::vector<PixelTarget> targets;
     for (const Wanted& one : wanted) {
         const Img::Size size = StoredSize(picture, one);
-        const std::int16_t turn = TurnOf(one);
-        surfaces.push_back(SwapsSides(turn) ? NewSurface(size.Height, size.Width)
-                                            : NewSurface(size.Width, size.Height));
+        surfaces.push_back(SwapsSides(one.Turn) ? NewSurface(size.Height, size.Width)
+                                                : NewSurface(size.Width, size.Height));
         if (!surfaces.back())
             return {};
         targets.push_back(*surfaces.back()->DibDC());
-        targets.back().Turn = turn;
+        targets.back().Turn = one.Turn;
     }
     if (!picture.DrawScaledAll(targets))
         return {};
@@ -62,11 +57,6 @@ std::int64_t DrawBytes(const LoadedPicture& picture, const std::vector<Wanted>& 
         tallest = std::max(tallest, size.Height);
     }
     return surfaces + picture.DecodeBytes(widest, tallest);
-}
-
-bool SwapsSides(std::int16_t orientation)
-{
-    return orientation >= 5 && orientation <= 8;
 }
 
 } // namespace Renditions

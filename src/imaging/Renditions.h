@@ -6,6 +6,7 @@
 
 #include "imaging/Img.h"
 #include "imaging/LoadedPicture.h"
+#include "imaging/Orientation.h"
 #include "imaging/cDIBSection.h"
 
 #include <cstdint>
@@ -14,11 +15,11 @@
 
 namespace Renditions {
 
-/// One picture wanted of the photo: the box the stored picture fits, and the EXIF orientation
-/// (1 to 8) that stands it upright as it is drawn; 1 (or any other value) keeps it as stored.
+/// One picture wanted of the photo: the box the stored picture fits, and the orientation that
+/// stands it upright as it is drawn; Upright keeps it as stored.
 struct Wanted {
     Img::Size Box;
-    std::int16_t Turn = 1;
+    Orientation Turn = Orientation::Upright;
 };
 
 /// Decodes the picture once, at the scale the largest box needs, and averages one surface per
@@ -28,8 +29,5 @@ std::vector<std::unique_ptr<cDIBSection>> Draw(LoadedPicture& picture, const std
 
 /// The bytes a Draw of these holds at most: its surfaces and the decoder's own memory.
 std::int64_t DrawBytes(const LoadedPicture& picture, const std::vector<Wanted>& wanted);
-
-/// True for EXIF orientations 5 to 8, whose upright picture swaps width and height.
-bool SwapsSides(std::int16_t orientation);
 
 } // namespace Renditions

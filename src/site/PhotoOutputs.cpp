@@ -47,7 +47,8 @@ Drawing Pictures(const Request& request, std::int16_t orientation)
     Drawing drawing;
     for (const Wanted& file : request.Files) {
         const Renditions::Wanted picture{{file.Box.width(), file.Box.height()},
-                                         file.Kind == OutputRecord::Role::Web ? orientation : std::int16_t(1)};
+                                         file.Kind == OutputRecord::Role::Web ? OrientationFromExif(orientation)
+                                                                              : Orientation::Upright};
         const auto same = std::find_if(drawing.Pictures.begin(), drawing.Pictures.end(), [&](const auto& drawn) {
             return drawn.Box.Width == picture.Box.Width && drawn.Box.Height == picture.Box.Height &&
                    drawn.Turn == picture.Turn;

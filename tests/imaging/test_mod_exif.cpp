@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr std::uint16_t Orientation = 274, Make = 271;
+constexpr std::uint16_t OrientationTag = 274, Make = 271;
 constexpr std::uint16_t Byte = 1, Ascii = 2, Short = 3, Long = 4, SShort = 8;
 
 QByteArray Bytes(std::initializer_list<int> values)
@@ -40,7 +40,7 @@ QByteArray SmallJpeg()
 
 QByteArray JpegWith(bool bigEndian, std::uint16_t type, std::uint32_t count, const QByteArray& value)
 {
-    return Fixtures::WithExif(SmallJpeg(), Fixtures::TiffWithEntry(bigEndian, Orientation, type, count, value));
+    return Fixtures::WithExif(SmallJpeg(), Fixtures::TiffWithEntry(bigEndian, OrientationTag, type, count, value));
 }
 
 QByteArray PngWith(const QByteArray& tiff)
@@ -135,7 +135,7 @@ private slots:
                                                             Bytes({'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F}))
                                       << 1;
         QTest::newRow("jpeg without exif") << "a.jpg" << SmallJpeg() << 1;
-        const QByteArray tiff6 = Fixtures::TiffWithEntry(MM, Orientation, Short, 1, Bytes({0, 6}));
+        const QByteArray tiff6 = Fixtures::TiffWithEntry(MM, OrientationTag, Short, 1, Bytes({0, 6}));
         QTest::newRow("png eXIf") << "a.png" << PngWith(tiff6) << 6;
         QTest::newRow("png named .jpg") << "a.jpg" << PngWith(tiff6) << 6;
         QByteArray texts = PngWith(tiff6);
@@ -166,7 +166,7 @@ private slots:
     // is never walked as chunks or segments.
     void zeroFilledTailIsNotRead()
     {
-        const QByteArray tiff6 = Fixtures::TiffWithEntry(true, Orientation, Short, 1, Bytes({0, 6}));
+        const QByteArray tiff6 = Fixtures::TiffWithEntry(true, OrientationTag, Short, 1, Bytes({0, 6}));
         const QByteArray png = PngWith(tiff6), jpeg = Fixtures::WithExif(SmallJpeg(), tiff6);
         for (const QByteArray& photo : {png.left(png.indexOf("IDAT") + 10), jpeg.left(jpeg.size() - 10)}) {
             const QString path = m_dir.filePath("tail");
@@ -191,7 +191,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("orientation");
-        const QByteArray tiff6 = Fixtures::TiffWithEntry(true, Orientation, Short, 1, Bytes({0, 6}));
+        const QByteArray tiff6 = Fixtures::TiffWithEntry(true, OrientationTag, Short, 1, Bytes({0, 6}));
         const QByteArray quadrants =
             Fixtures::Png(24, 16, [](int x, int y) { return Fixtures::Quadrants(x, y, 24, 16); },
                           {PNG_COLOR_TYPE_RGB, 8, false, tiff6});
@@ -249,8 +249,8 @@ private slots:
     // the read stays linear in the file (every chunk copied made it quadratic).
     void pngReadsTheFirstOfManyExifChunks()
     {
-        const QByteArray tiff3 = Fixtures::TiffWithEntry(true, Orientation, Short, 1, Bytes({0, 3}));
-        const QByteArray tiff6 = Fixtures::TiffWithEntry(true, Orientation, Short, 1, Bytes({0, 6}));
+        const QByteArray tiff3 = Fixtures::TiffWithEntry(true, OrientationTag, Short, 1, Bytes({0, 3}));
+        const QByteArray tiff6 = Fixtures::TiffWithEntry(true, OrientationTag, Short, 1, Bytes({0, 6}));
         QByteArray png = PngWith(tiff3);
         png.insert(png.indexOf("IDAT") - 4, Fixtures::PngChunk("eXIf", tiff6).repeated(32000));
         const QString path = m_dir.filePath("many.png");

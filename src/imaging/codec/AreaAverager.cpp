@@ -137,7 +137,7 @@ void AreaAverager::WriteRow(int row)
     means.resize(std::size_t(m_width) * 3, 0.0f);
     // Rounded to the nearest byte; a sum of parts may pass 255 by a hair.
     const auto byte = [](float mean) { return std::uint8_t(std::int32_t(std::min(mean + 0.5f, 255.0f))); };
-    if (m_target.Turn == 1) {
+    if (m_target.Turn == Orientation::Upright) {
         std::uint8_t* out = m_target.RowFromTop(row);
         const float* mean = means.data();
         for (std::size_t i = 0, n = means.size(); i < n; ++i)
@@ -157,18 +157,19 @@ struct Point {
 };
 
 // Where pixel (x, y) of a width x height picture lies once turned upright by the orientation.
-Point UprightPixel(std::int16_t orientation, int x, int y, int width, int height)
+Point UprightPixel(Orientation orientation, int x, int y, int width, int height)
 {
     switch (orientation) {
-    case 2: return {width - 1 - x, y};
-    case 3: return {width - 1 - x, height - 1 - y};
-    case 4: return {x, height - 1 - y};
-    case 5: return {y, x};
-    case 6: return {height - 1 - y, x};
-    case 7: return {height - 1 - y, width - 1 - x};
-    case 8: return {y, width - 1 - x};
-    default: return {x, y};
+    case Orientation::Mirrored: return {width - 1 - x, y};
+    case Orientation::Rotated180: return {width - 1 - x, height - 1 - y};
+    case Orientation::Flipped: return {x, height - 1 - y};
+    case Orientation::Transposed: return {y, x};
+    case Orientation::Rotated90: return {height - 1 - y, x};
+    case Orientation::Transversed: return {height - 1 - y, width - 1 - x};
+    case Orientation::Rotated270: return {y, width - 1 - x};
+    case Orientation::Upright: break;
     }
+    return {x, y};
 }
 } // namespace
 
