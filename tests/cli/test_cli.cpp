@@ -50,6 +50,14 @@ void StartWatch(QProcess& process, const char* settleMs, const QStringList& argu
     process.start(QStringLiteral(QUILLFEN_CLI), QStringList{"--watch"} + arguments);
 }
 
+// Puts a photo into a watched folder whole, as a finished copy lands (written beside it, then
+// renamed), so no run can see it half written.
+void PlacePhoto(const QString& path, const QByteArray& bytes)
+{
+    WriteBytes(path + ".part", bytes);
+    QVERIFY(QFile::rename(path + ".part", path));
+}
+
 // How many Run Alls the watching process has completed so far; out gathers its output.
 int RunsDone(QProcess& process, QByteArray& out)
 {
@@ -323,7 +331,7 @@ private slots:
         QByteArray out;
         auto runsDone = [&] { return RunsDone(process, out); };
         QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 1, 20000);
-        WriteBytes(dir.filePath("b.jpg"), Fixtures::Photo(300, 300));
+        PlacePhoto(dir.filePath("b.jpg"), Fixtures::Photo(300, 300));
         QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 2, 20000);
         QCOMPARE(QImage(dir.filePath("thumbs/_thumb_b.jpg")).size(), QSize(200, 200));
         QFile::remove(dir.filePath("b.jpg"));
@@ -331,7 +339,7 @@ private slots:
         QVERIFY(!ReadBytes(dir.filePath("index.html")).contains("\"b.jpg\""));
         // Time for a run our own writes would start; then the next change must be run 4.
         QTest::qWait(1000);
-        WriteBytes(dir.filePath("c.jpg"), Fixtures::Photo(300, 300));
+        PlacePhoto(dir.filePath("c.jpg"), Fixtures::Photo(300, 300));
         QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 4, 20000);
         const QByteArray lastRun = out.mid(out.lastIndexOf("----- Photos changed: run "));
         QVERIFY2(lastRun.startsWith("----- Photos changed: run 4 -----\n") &&
@@ -341,8 +349,10 @@ private slots:
         QVERIFY(photo.open(QIODevice::WriteOnly | QIODevice::Truncate));
         photo.write(Fixtures::Photo(400, 100));
         photo.close();
-        QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 5, 20000);
-        QCOMPARE(QImage(dir.filePath("thumbs/_thumb_a.jpg")).size(), QSize(200, 50));
+        // A busy machine may let a run see the file between its truncation and its new bytes:
+        // the edit is done once a run has made the new thumbnail.
+        QTRY_COMPARE_WITH_TIMEOUT((runsDone(), QImage(dir.filePath("thumbs/_thumb_a.jpg")).size()), QSize(200, 50),
+                                  20000);
         StopWatch(process, SIGTERM, out);
     }
 
@@ -371,7 +381,7 @@ private slots:
         QVERIFY(QDir(above).removeRecursively());
         QTRY_COMPARE_WITH_TIMEOUT(gone(), 2, 20000);
         QVERIFY(QDir().mkpath(site));
-        WriteBytes(site + "/b.jpg", Fixtures::Photo(40, 30));
+        PlacePhoto(site + "/b.jpg", Fixtures::Photo(40, 30));
         QTRY_COMPARE_WITH_TIMEOUT(runsDone(), 3, 20000);
         QVERIFY(QFile::exists(site + "/thumbs/_thumb_b.jpg"));
         QVERIFY2(!out.contains("Folder not found") && !out.contains("FAILED"), out.constData());
