@@ -101,8 +101,15 @@ Kind OfName(const QString& name)
 QByteArray Encode(Kind kind, cDIBSection& surface, int quality, const QByteArray& iccProfile, const QByteArray& comment,
                   QString* why)
 {
+    if (kind == Kind::Jpeg)
+        return EncodeJpeg(surface, quality, iccProfile, comment, why);
+    // The further formats' encoders take only what they can write whole.
+    if (!surface.DIBSectionBitsPtr() || quality < 1 || quality > 100 || comment.size() > MaxCommentBytes) {
+        *why = QStringLiteral("no picture, a quality outside 1 to 100 or a comment too long");
+        return {};
+    }
     switch (kind) {
-    case Kind::Jpeg: return EncodeJpeg(surface, quality, iccProfile, comment, why);
+    case Kind::Jpeg: break;
     case Kind::Webp: return WebpFile::Encode(surface, quality, iccProfile, comment, why);
     case Kind::Avif: return AvifFile::Encode(surface, quality, iccProfile, comment, why);
     }

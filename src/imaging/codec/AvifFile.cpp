@@ -142,11 +142,6 @@ bool ReadBox(qint64 at, qint64 size, const OutputFormat::ReadAt& read, Box* box)
 QByteArray Encode(const cDIBSection& surface, int quality, const QByteArray& iccProfile, const QByteArray& comment,
                   QString* why)
 {
-    if (!surface.DIBSectionBitsPtr() || quality < 1 || quality > 100 ||
-        comment.size() > OutputFormat::MaxCommentBytes) {
-        *why = QStringLiteral("no picture, a quality outside 1 to 100 or a comment too long");
-        return {};
-    }
     const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     const auto encoder = context ? EncoderFor(context.get(), quality, why) : nullptr;
     const auto image = encoder ? ImageOf(surface, iccProfile, why) : nullptr;

@@ -13,8 +13,8 @@ namespace AvifFile {
 /// a tenth of a second, at a size close to the slow settings'.
 constexpr int EncoderSpeed = 8;
 
-/// The ready surface as an AVIF file at quality (1..100) with iccProfile and comment when they
-/// are not empty; empty, and why, when it cannot be made.
+/// The ready surface as an AVIF file at quality (1..100, checked by OutputFormat::Encode) with iccProfile and comment
+/// when they are not empty; empty, and why, when it cannot be made.
 QByteArray Encode(const cDIBSection& surface, int quality, const QByteArray& iccProfile, const QByteArray& comment,
                   QString* why);
 

@@ -114,11 +114,6 @@ std::uint32_t Little32(const QByteArray& bytes, qsizetype at)
 QByteArray Encode(const cDIBSection& surface, int quality, const QByteArray& iccProfile, const QByteArray& comment,
                   QString* why)
 {
-    if (!surface.DIBSectionBitsPtr() || quality < 1 || quality > 100 ||
-        comment.size() > OutputFormat::MaxCommentBytes) {
-        *why = QStringLiteral("no picture, a quality outside 1 to 100 or a comment too long");
-        return {};
-    }
     QByteArray simple = EncodePicture(surface, quality, why);
     if (simple.isEmpty() || (iccProfile.isEmpty() && comment.isEmpty()))
         return simple;

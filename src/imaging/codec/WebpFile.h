@@ -18,8 +18,8 @@ constexpr int EncoderMethod = 2;
 /// The largest side a WebP picture may have.
 constexpr int MaxSide = 16383;
 
-/// The ready surface as a WebP file at quality (1..100) with iccProfile and comment when they
-/// are not empty; empty, and why, when it cannot be made.
+/// The ready surface as a WebP file at quality (1..100, checked by OutputFormat::Encode) with iccProfile and comment
+/// when they are not empty; empty, and why, when it cannot be made.
 QByteArray Encode(const cDIBSection& surface, int quality, const QByteArray& iccProfile, const QByteArray& comment,
                   QString* why);
 
