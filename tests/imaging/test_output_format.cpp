@@ -105,6 +105,28 @@ private slots:
         }
     }
 
+    // A thumbnail of a very wide or tall photo may be a pixel high or wide: every kind takes it.
+    void thinPicturesAreEncoded_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QSize>("size");
+        for (const Kind kind : {Kind::Webp, Kind::Avif})
+            for (const QSize size : {QSize(1, 1), QSize(1, 9), QSize(9, 1), QSize(3, 2)})
+                QTest::addRow("%s %dx%d", qPrintable(OutputFormat::DisplayName(kind)), size.width(), size.height())
+                    << kind << size;
+    }
+    void thinPicturesAreEncoded()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QSize, size);
+        cDIBSection surface;
+        QVERIFY(surface.Create(size.width(), size.height()));
+        Fixtures::FillSurface(surface, Fixtures::Plain({200, 80, 40}));
+        const Fixtures::Picture picture = Fixtures::Decode(Encoded(kind, surface, {}, "c"));
+        QCOMPARE(QSize(picture.Width, picture.Height), size);
+        QVERIFY(Fixtures::Near(picture.At(0, 0), {200, 80, 40}, 24));
+    }
+
     // No prefix of a file is whole, nor the file with a byte more, nor the file taken for
     // another kind. An AVIF cut just before our comment box is the whole AVIF libheif wrote.
     void onlyWholeFilesOfTheKindAreWhole_data() { AddKinds(true); }
