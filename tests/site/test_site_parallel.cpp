@@ -83,12 +83,17 @@ void Populate(const Site& site, const Entries& entries)
     }
 }
 
-Outcome RunAllWith(const Entries& entries, int workers, qint64 memoryMiB = MemoryBudget::DefaultMiB)
+Outcome RunAllWith(const Entries& entries, bool everyOutput, int workers, qint64 memoryMiB = MemoryBudget::DefaultMiB)
 {
     Site site;
     Populate(site, entries);
     site.updater.SetWorkerCount(workers);
     site.updater.SetMemoryBudget(memoryMiB);
+    if (everyOutput) { // every file a photo can have: 2x thumbnails, web copies of two sides, each in every format
+        site.updater.SetSharpThumbs(true);
+        site.updater.SetWebSides({64, 160});
+        site.updater.SetWebFormats({OutputFormat::Kind::Webp, OutputFormat::Kind::Avif});
+    }
     site.updater.RunAll();
     // Each run has its own folder; the log names it alike.
     const QStringList log = site.view.log.replaceInStrings(site.root.path(), "<root>");
@@ -115,31 +120,38 @@ private slots:
     void oneAndEightWorkersAgree_data()
     {
         QTest::addColumn<Entries>("entries");
+        QTest::addColumn<bool>("everyOutput");
         const QByteArray jpeg = Photo(300, 200, "JPG", 3);
         const QByteArray png = Photo(120, 90, "PNG");
-        QTest::newRow("many photos") << ManyPhotos(40);
+        QTest::newRow("many photos") << ManyPhotos(40) << false;
+        QTest::newRow("every output in every format") << ManyPhotos(16) << true;
         QTest::newRow("shared base names")
-            << Entries{{"a.jpg", jpeg}, {"a.png", png}, {"a.2019.jpeg", jpeg}, {"b.jpg", jpeg}, {"b.x.png", png}};
+            << Entries{{"a.jpg", jpeg}, {"a.png", png}, {"a.2019.jpeg", jpeg}, {"b.jpg", jpeg}, {"b.x.png", png}}
+            << false;
         QTest::newRow("first of a shared name unreadable")
-            << Entries{{"a.jpg", "no picture"}, {"a.png", png}, {"a.z.jpg", jpeg}, {"c.jpg", jpeg}};
+            << Entries{{"a.jpg", "no picture"}, {"a.png", png}, {"a.z.jpg", jpeg}, {"c.jpg", jpeg}} << false;
         QTest::newRow("unreadable and failed write") << Entries{{"a.jpg", jpeg},
                                                                 {"b.jpg", "no picture"},
                                                                 {"c.png", png},
                                                                 {"d.jpg", jpeg},
                                                                 {"thumbs/_thumb_d.jpg", "<folder>"},
-                                                                {"e.jpg", jpeg}};
+                                                                {"e.jpg", jpeg}}
+                                                     << false;
         QTest::newRow("all thumbnails present")
-            << Entries{{"a.jpg", jpeg}, {"b.png", png}, {"thumbs/_thumb_a.jpg", "old"}, {"thumbs/_thumb_b.jpg", "old"}};
-        QTest::newRow("thumbs folder cannot be made") << Entries{{"a.jpg", jpeg}, {"b.png", png}, {"thumbs", "file"}};
+            << Entries{{"a.jpg", jpeg}, {"b.png", png}, {"thumbs/_thumb_a.jpg", "old"}, {"thumbs/_thumb_b.jpg", "old"}}
+            << false;
+        QTest::newRow("thumbs folder cannot be made")
+            << Entries{{"a.jpg", jpeg}, {"b.png", png}, {"thumbs", "file"}} << false;
     }
     void oneAndEightWorkersAgree()
     {
         QFETCH(Entries, entries);
+        QFETCH(bool, everyOutput);
         for (const QString page : {"index.html", "slideshow.html"})
             entries.append({page, Page});
-        const Outcome one = RunAllWith(entries, 1);
+        const Outcome one = RunAllWith(entries, everyOutput, 1);
         // Eight workers, and eight whose budget lets each photo run only alone.
-        for (const Outcome& eight : {RunAllWith(entries, 8), RunAllWith(entries, 8, 1)}) {
+        for (const Outcome& eight : {RunAllWith(entries, everyOutput, 8), RunAllWith(entries, everyOutput, 8, 1)}) {
             QCOMPARE(eight.Log, one.Log);
             QCOMPARE(eight.List, one.List);
             QCOMPARE(eight.Calls, one.Calls);
