@@ -121,9 +121,16 @@ Outcome WriteAll(const SiteFiles& files, const Request& request, const Shared& s
         return outcome;
     }
     outcome.Loaded = true;
-    for (std::size_t i = 0; i < request.Files.size(); ++i)
+    for (std::size_t i = 0; i < request.Files.size(); ++i) {
+        // An AVIF encode takes up to a second and cannot be cut short: a stop is taken between
+        // two files. Those written are whole; the photo counts as not tried, the rest come next run.
+        if (i > 0 && shared.Stop && shared.Stop->load()) {
+            outcome.Stopped = true;
+            return outcome;
+        }
         outcome.WriteFailures.push_back(
             WriteOne(files, *surfaces[drawing.PictureOf[i]], request.Files[i], request.Photo, photo));
+    }
     return outcome;
 }
 } // namespace

@@ -45,7 +45,7 @@ struct Request {
 /// How one photo went: why it could not be read ("" when it was), and why each wanted file
 /// was not written, in the order of Request::Files ("" when it was).
 struct Outcome {
-    bool Stopped = false; ///< the stop came first: nothing was written, nothing is to be told
+    bool Stopped = false; ///< the stop came first: nothing is to be told (files written before it are whole)
     bool Loaded = false;
     QString LoadFailure;
     OutputRecord::PhotoIdentity Identity; ///< the photo as it was read
@@ -58,7 +58,7 @@ struct Outcome {
 /// What a photo loop shares with each of its jobs; either may be null.
 struct Shared {
     MemoryBudget* Budget = nullptr;          ///< reserved from before the decode, given back after
-    const std::atomic<bool>* Stop = nullptr; ///< ends the job between rows of the decode
+    const std::atomic<bool>* Stop = nullptr; ///< ends the job between rows of the decode or between files
 };
 
 /// Opens and decodes the photo once and writes every wanted file through files. Any failure,

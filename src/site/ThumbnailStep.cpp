@@ -314,7 +314,8 @@ void Run(StepContext& context)
         OrderedPool(context.Options.Workers).Run(jobs.size(), work, commit, context.StopRequested) - counts.Abandoned;
     context.ClearProgress();
     context.Held.ThumbRecordsFresh = done == jobs.size();
-    Flush(context, counts.Written() > 0);
+    // A photo a stop ended between its files may have named some of them: flush those too.
+    Flush(context, counts.Written() > 0 || counts.Abandoned > 0);
     SiteScripts::UpdateExtrasScript(context);
     ScanStep::ShowList(context);
     if (!context.LogStopped(done, jobs.size()))

@@ -5,8 +5,10 @@
 #include "SiteFixture.h"
 #include "imaging/LoadedPicture.h"
 #include "imaging/OutputFormat.h"
+#include "site/PhotoOutputs.h"
 #include "site/SiteRules.h"
 #include "support/Decoded.h"
+#include "support/FaultDisk.h"
 #include "support/Photos.h"
 
 #include <QImage>
@@ -83,6 +85,18 @@ QString InFormat(const QString& path, OutputFormat::Kind format)
 }
 
 const QList<OutputFormat::Kind> FurtherFormats{OutputFormat::Kind::Webp, OutputFormat::Kind::Avif};
+
+// A disk on which a stop is asked for as soon as the first file of a step takes its name.
+class StopAtFirstName : public FaultDisk {
+public:
+    std::atomic<bool> Stop = false;
+    Status LinkUnnamed(int fd, int folder, const QByteArray& name) override
+    {
+        const Status linked = FaultDisk::LinkUnnamed(fd, folder, name);
+        Stop = true;
+        return linked;
+    }
+};
 
 void RunWithOptions(Site& site, int webSide)
 {
@@ -312,6 +326,28 @@ private slots:
         QCOMPARE(site.updater.FailureCount(), 1);
         QVERIFY(site.view.log.contains("  FAILED to write WebP thumb for a.jpg: Is a directory"));
         QVERIFY(RecordOf(site.Path("thumbs/_thumb_a.jpg")) && RecordOf(site.Path("thumbs/_thumb_a.avif")));
+    }
+
+    // A stop asked for while a photo's files are written ends the photo between two of them:
+    // what was written is whole, the photo counts as not tried, and the next run makes the rest.
+    void aStopEndsAPhotoBetweenItsFiles()
+    {
+        Site site;
+        WriteBytes(site.Path("a.jpg"), Photo(60, 30));
+        StopAtFirstName disk;
+        SiteFiles files(disk);
+        QVERIFY(files.Open(site.folder) && files.OpenArea(SiteFiles::Area::Thumbs, true));
+        PhotoOutputs::Request request{"a.jpg", {}};
+        for (const OutputFormat::Kind format :
+             {OutputFormat::Kind::Jpeg, OutputFormat::Kind::Webp, OutputFormat::Kind::Avif})
+            request.Files.push_back({OutputRecord::Role::Thumb, SiteFiles::Area::Thumbs,
+                                     InFormat("_thumb_a.jpg", format), QSize(40, 40), format});
+        QVERIFY(PhotoOutputs::Write(files, request, {nullptr, &disk.Stop}).Stopped);
+        QVERIFY(RecordOf(site.Path("thumbs/_thumb_a.jpg")));
+        QVERIFY(!QFile::exists(site.Path("thumbs/_thumb_a.webp")) && !QFile::exists(site.Path("thumbs/_thumb_a.avif")));
+        site.updater.SetWebFormats(FurtherFormats);
+        site.updater.GenerateMissingThumbs();
+        QVERIFY(site.view.log.contains("Making thumb for: a in WebP, AVIF"));
     }
 
     // Prune takes every format of a photo that is gone, in each folder, and leaves the files of
