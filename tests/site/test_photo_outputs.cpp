@@ -92,7 +92,7 @@ public:
     std::atomic<bool> Stop = false;
     Status LinkUnnamed(int fd, int folder, const QByteArray& name) override
     {
-        const Status linked = FaultDisk::LinkUnnamed(fd, folder, name);
+        Status linked = FaultDisk::LinkUnnamed(fd, folder, name);
         Stop = true;
         return linked;
     }
