@@ -201,7 +201,7 @@ void frmMain::CreateSiteMenu()
     connect(m_sharpAction, &QAction::toggled, this, [this](bool on) { m_updater.SetSharpThumbs(on); });
     CreateWebCopyMenu(site->addMenu(QStringLiteral("&Web Copies for the Slideshow")));
     CreateFormatMenu(site->addMenu(QStringLiteral("Also in &Modern Formats")));
-    CreatePhotoFormatMenu(site->addMenu(QStringLiteral("&Photos Also in")));
+    CreatePhotoFormatMenu(site->addMenu(QStringLiteral("Also Take &Photos In")));
     site->addSeparator();
     connect(site->addAction(QStringLiteral("Remove &Thumbnails Without a Photo...")), &QAction::triggered, this,
             &frmMain::mnuPrune_Click);
@@ -310,15 +310,16 @@ QString frmMain::CheckedFormats() const
 
 void frmMain::CreatePhotoFormatMenu(QMenu* menu)
 {
-    const QList<std::pair<ImageFormat, QString>> formats = {{ImageFormat::Heif, QStringLiteral("&HEIC/HEIF")},
-                                                            {ImageFormat::Webp, QStringLiteral("&WebP")},
-                                                            {ImageFormat::Avif, QStringLiteral("&AVIF")}};
+    const QList<std::pair<ImageFormat, QString>> formats = {{ImageFormat::Heif, QStringLiteral("HEIC/HEIF")},
+                                                            {ImageFormat::Webp, QStringLiteral("WebP")},
+                                                            {ImageFormat::Avif, QStringLiteral("AVIF")}};
     for (const auto& [format, name] : formats) {
-        QAction* action = menu->addAction(name);
+        QAction* action = menu->addAction(u'&' + name + QStringLiteral(" Photos"));
         action->setCheckable(true);
         action->setData(SiteRules::PhotoFormatWord(format));
-        action->setToolTip(QStringLiteral("Scan also lists %1 photos; their thumbnails and web copies are JPEGs")
-                               .arg(QString(name).remove(u'&')));
+        action->setToolTip(QStringLiteral("Scan also lists %1 photos; their thumbnails and web copies are JPEGs, "
+                                          "and a HEIC photo always gets a web copy")
+                               .arg(name));
         connect(action, &QAction::toggled, this, [this] {
             m_updater.SetPhotoFormats(SiteRules::PhotoFormats(CheckedPhotoFormats()).value_or(ImageFormats()));
         });

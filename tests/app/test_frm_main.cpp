@@ -10,6 +10,7 @@
 #include "platform/ShellOpen.h"
 #include "support/Files.h"
 #include "support/Modal.h"
+#include "support/ModernPhotos.h"
 #include "support/Photos.h"
 #include "support/TestHome.h"
 
@@ -645,6 +646,29 @@ private slots:
         QVERIFY(MenuAction(window, "1024 px")->isChecked());
         QVERIFY(!MenuAction(window, "&None")->isChecked());
         QVERIFY(MenuAction(window, "&AVIF")->isChecked() && !MenuAction(window, "&WebP")->isChecked());
+        QVERIFY(QFile::remove(SettingsStore::SettingsFilePath(SettingsNames::MainApplication)));
+    }
+
+    // The further photo formats reach the scan and the thumbnail step and come back at the next
+    // start: a HEIC photo gets its thumbnail and web copy, a WebP photo stays unlisted.
+    void photoFormatOptionsReachTheStepAndAreKept()
+    {
+        QTemporaryDir dir;
+        WriteBytes(dir.filePath("c.heic"), Fixtures::Heic(40, 30, Fixtures::Plain({200, 10, 10})));
+        WriteBytes(dir.filePath("d.webp"), Fixtures::Webp(40, 30, Fixtures::Plain({200, 10, 10})));
+        {
+            frmMain window;
+            Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+            MenuAction(window, "&HEIC/HEIF Photos")->setChecked(true);
+            RunStep(window, "cmdGenThumbs");
+            QCOMPARE(QImage(dir.filePath("thumbs/_thumb_c.jpg")).size(), QSize(40, 30));
+            QCOMPARE(QImage(dir.filePath("web/c.heic.jpg")).size(), QSize(40, 30));
+            QVERIFY(!QFile::exists(dir.filePath("thumbs/_thumb_d.jpg")));
+            window.close();
+        }
+        frmMain window;
+        QVERIFY(MenuAction(window, "&HEIC/HEIF Photos")->isChecked());
+        QVERIFY(!MenuAction(window, "&WebP Photos")->isChecked() && !MenuAction(window, "&AVIF Photos")->isChecked());
         QVERIFY(QFile::remove(SettingsStore::SettingsFilePath(SettingsNames::MainApplication)));
     }
 

@@ -48,7 +48,8 @@ heif_error WriteTo(heif_context*, const void* data, size_t size, void* userdata)
     return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
 }
 
-QByteArray Encoded(heif_compression_format format, heif_image* image, int orientation, int quality)
+QByteArray Encoded(heif_compression_format format, heif_image* image, int orientation, int quality,
+                   const QByteArray& exif = {})
 {
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     heif_encoder* made = nullptr;
@@ -58,8 +59,12 @@ QByteArray Encoded(heif_compression_format format, heif_image* image, int orient
     heif_encoder_set_lossy_quality(made, quality);
     std::unique_ptr<heif_encoding_options, OptionsFree> options(heif_encoding_options_alloc());
     options->image_orientation = heif_orientation(orientation);
-    if (heif_context_encode_image(context.get(), image, made, options.get(), nullptr).code != heif_error_Ok)
+    heif_image_handle* handle = nullptr;
+    if (heif_context_encode_image(context.get(), image, made, options.get(), &handle).code != heif_error_Ok)
         return {};
+    if (!exif.isEmpty())
+        heif_context_add_exif_metadata(context.get(), handle, exif.constData(), int(exif.size()));
+    heif_image_handle_release(handle);
     QByteArray file;
     heif_writer writer{1, WriteTo};
     heif_context_write(context.get(), &writer, &file);
@@ -67,12 +72,19 @@ QByteArray Encoded(heif_compression_format format, heif_image* image, int orient
 }
 } // namespace
 
-QByteArray Heic(int width, int height, const PixelFn& pixel, int orientation, const QByteArray& iccProfile)
+QByteArray Heic(int width, int height, const PixelFn& pixel, int orientation, const QByteArray& iccProfile,
+                int exifOrientation)
 {
     const auto image = RgbImage(width, height, pixel);
     if (!iccProfile.isEmpty())
         heif_image_set_raw_color_profile(image.get(), "prof", iccProfile.constData(), std::size_t(iccProfile.size()));
-    return Encoded(heif_compression_HEVC, image.get(), orientation, 95);
+    QByteArray exif;
+    if (exifOrientation != 0) {
+        QByteArray value;
+        Put16(value, false, std::uint16_t(exifOrientation));
+        exif = TiffWithEntry(false, 0x0112, 3, 1, value);
+    }
+    return Encoded(heif_compression_HEVC, image.get(), orientation, 95, exif);
 }
 
 QByteArray Avif(int width, int height, const PixelFn& pixel)

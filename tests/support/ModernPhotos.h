@@ -12,8 +12,10 @@ namespace Fixtures {
 
 /// A HEIC of width x height stored pixels; orientation 2..8 adds the irot and imir boxes that
 /// show it turned as that EXIF orientation would (libheif's own encoding option). iccProfile,
-/// when not empty, is carried in a "colr" box.
-QByteArray Heic(int width, int height, const PixelFn& pixel, int orientation = 1, const QByteArray& iccProfile = {});
+/// when not empty, is carried in a "colr" box; exifOrientation, when not 0, in an EXIF block
+/// as a phone writes it beside the boxes.
+QByteArray Heic(int width, int height, const PixelFn& pixel, int orientation = 1, const QByteArray& iccProfile = {},
+                int exifOrientation = 0);
 /// An AVIF of the pixels, lossless enough to compare colours.
 QByteArray Avif(int width, int height, const PixelFn& pixel);
 /// A lossy WebP of the pixels at quality 90; with alpha, the pixels' alpha is kept (lossless).
