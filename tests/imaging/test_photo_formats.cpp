@@ -345,9 +345,9 @@ private slots:
         webp[webp.indexOf("\x9d\x01\x2a")] = 'x';
         QTest::newRow("WebP without its frame's start code") << webp << false;
         QTest::newRow("WebP header only") << Fixtures::DataFile("test.webp").left(12) << false;
-        const QByteArray animated(
-            "RIFF\x30\0\0\0WEBPVP8X\x0a\0\0\0\x02\0\0\0\x0f\0\0\x0f\0\0ANIM\x06\0\0\0\0\0\0\0\0\0", 48);
-        QTest::newRow("animated WebP") << animated << false;
+        static const char animated[] = "RIFF\x24\0\0\0WEBPVP8X\x0a\0\0\0\x02\0\0\0\x0f\0\0\x0f\0\0"
+                                       "ANIM\x06\0\0\0\0\0\0\0\0\0";
+        QTest::newRow("animated WebP") << QByteArray(animated, sizeof animated - 1) << false;
     }
     void hostileFilesAreRefused()
     {
