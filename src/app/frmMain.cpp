@@ -480,7 +480,7 @@ void frmMain::StepThreadFinished()
         m_focusBeforeStep->setFocus();
     const bool listHeld = m_updater.ImageCount() == m_gridModel->rowCount();
     m_gridModel->SetSources(m_updater.ScannedFolder(), listHeld ? m_updater.ImageFiles() : QStringList(),
-                            listHeld ? m_updater.ThumbNames() : QStringList());
+                            listHeld ? m_updater.ThumbNames() : QStringList(), m_updater.PhotoFormats());
     emit StepEnded();
     if (m_closeAfterStep)
         close();

@@ -353,6 +353,25 @@ private slots:
         QCOMPARE(SavedMainSetting(SettingsNames::ListViewKey), QString("lines"));
     }
 
+    // A photo of a further format the site reads shows in the grid before it has a thumbnail.
+    void gridShowsAPhotoOfAFurtherFormat()
+    {
+        QTemporaryDir dir;
+        WriteBytes(dir.filePath("c.heic"), Fixtures::Heic(64, 64, Fixtures::Plain({0, 0, 255})));
+        frmMain window;
+        window.show();
+        window.ShowListAs(frmMain::ListView::Thumbnails);
+        MenuAction(window, "&HEIC/HEIF Photos")->setChecked(true);
+        Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+        RunStep(window, "cmdScan");
+        PhotoGridModel& grid = window.GridModel();
+        QCOMPARE(grid.rowCount(), 1);
+        QTRY_VERIFY(!grid.index(0).data(PhotoGridModel::PictureRole).value<QPixmap>().isNull());
+        const QColor middle = MiddleColour(grid.index(0).data(PhotoGridModel::PictureRole).value<QPixmap>());
+        QVERIFY(middle.blue() > 200 && middle.red() < 50 && middle.green() < 50);
+        QVERIFY(QFile::remove(SettingsStore::SettingsFilePath(SettingsNames::MainApplication)));
+    }
+
     // The Site menu opens the index page and the folder once the page exists.
     void pagesOpenFromTheSiteMenu()
     {

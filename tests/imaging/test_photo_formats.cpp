@@ -75,7 +75,8 @@ std::vector<std::uint8_t> LibheifRgba(const QByteArray& file, int* width, int* h
         int stride = 0;
         const std::uint8_t* rows = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
         for (int y = 0; y < *height; ++y)
-            rgba.insert(rgba.end(), rows + std::ptrdiff_t(y) * stride, rows + std::ptrdiff_t(y) * stride + *width * 4);
+            rgba.insert(rgba.end(), rows + std::ptrdiff_t(y) * stride,
+                        rows + std::ptrdiff_t(y) * stride + std::ptrdiff_t(*width) * 4);
     }
     heif_image_release(image);
     heif_image_handle_release(handle);
@@ -102,7 +103,7 @@ class TestPhotoFormats : public QObject {
     QString Write(const QByteArray& bytes)
     {
         static int count = 0;
-        const QString path = m_dir.filePath(QStringLiteral("photo%1").arg(++count));
+        QString path = m_dir.filePath(QStringLiteral("photo%1").arg(++count));
         WriteBytes(path, bytes);
         return path;
     }

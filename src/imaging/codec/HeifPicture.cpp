@@ -115,9 +115,9 @@ std::int64_t HeifPicture::DecodeBytes(int, int) const
 {
     if (m_endsEarly)
         return 0;
-    // Measured peaks of libheif 1.15 on HEVC and AV1 photos, with a margin: the decoder's
-    // YCbCr planes (a second copy while a rotation is applied) and the RGB(A) frame, about
-    // 6 to 9 bytes a pixel at 8 bits; the coded data it reads into memory; its own state.
+    // libheif 1.15's peak beside the coded data, measured on 4000 x 3000 HEVC photos: its YCbCr
+    // planes, a second copy while a turn is applied, and the RGB(A) frame, 8.5 bytes a pixel
+    // as stored and 9.5 turned; reserved with a margin, with the coded data it copies in.
     const std::int64_t pixels = std::int64_t(m_width) * m_height;
     const std::int64_t coded = std::min<std::int64_t>(m_photo->size(), m_input.Allowance);
     return pixels * (m_alpha ? 14 : 12) + coded + (std::int64_t(4) << 20);
