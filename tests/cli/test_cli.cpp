@@ -124,7 +124,7 @@ private slots:
     {
         QTemporaryDir dir;
         WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(8, 8));
-        WriteBytes(dir.filePath("c.heic"), Fixtures::Heic(16, 16, Fixtures::Plain({9, 9, 9})));
+        WriteBytes(dir.filePath("c.heic"), ReadBytes(QStringLiteral(QUILLFEN_HEIC_PHOTO)));
         WriteBytes(dir.filePath("d.webp"), Fixtures::Webp(16, 16, Fixtures::Plain({9, 9, 9})));
         QCOMPARE(RunCli({dir.path(), "scan"}).out, QByteArray("1 image(s) found, 1 missing thumb(s).\n"));
         QCOMPARE(RunCli({"--formats", "HEIC", dir.path(), "scan"}).out,
