@@ -259,6 +259,16 @@ private slots:
         QVERIFY(plain->IccProfile().isEmpty());
     }
 
+    // A 10-bit HEIC (an HDR phone's) is drawn in the 8 bits of the surfaces, its colours kept.
+    void tenBitHeicIsDrawnInEightBits()
+    {
+        const auto picture = Open(Fixtures::Heic10Bit(32, 32, Fixtures::Plain({200, 100, 50})));
+        QVERIFY(picture);
+        const auto surface = Drawn(*picture, 8, 8);
+        QVERIFY(surface);
+        QVERIFY(Fixtures::Near(Fixtures::SurfacePixel(*surface, 4, 4), (Rgba{200, 100, 50}), 6));
+    }
+
     // WebP with transparency (lossless here) is composited over black; AVIF made here decodes.
     void transparencyAndAvif()
     {

@@ -87,6 +87,27 @@ QByteArray Heic(int width, int height, const PixelFn& pixel, int orientation, co
     return Encoded(heif_compression_HEVC, image.get(), orientation, 95, exif);
 }
 
+QByteArray Heic10Bit(int width, int height, const PixelFn& pixel)
+{
+    heif_image* made = nullptr;
+    heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RRGGBB_LE, &made);
+    const std::unique_ptr<heif_image, ImageRelease> image(made);
+    heif_image_add_plane(made, heif_channel_interleaved, width, height, 10);
+    int stride = 0;
+    std::uint8_t* rows = heif_image_get_plane(made, heif_channel_interleaved, &stride);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Rgba c = pixel(x, y);
+            std::uint8_t* p = rows + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 6;
+            for (const int sample : {c.R, c.G, c.B}) {
+                const int wide = sample * 1023 / 255; // little-endian 16-bit words
+                *p++ = std::uint8_t(wide & 0xFF);
+                *p++ = std::uint8_t(wide >> 8);
+            }
+        }
+    return Encoded(heif_compression_HEVC, made, 1, 95);
+}
+
 QByteArray Avif(int width, int height, const PixelFn& pixel)
 {
     return Encoded(heif_compression_AV1, RgbImage(width, height, pixel).get(), 1, 95);

@@ -16,6 +16,8 @@ namespace Fixtures {
 /// as a phone writes it beside the boxes.
 QByteArray Heic(int width, int height, const PixelFn& pixel, int orientation = 1, const QByteArray& iccProfile = {},
                 int exifOrientation = 0);
+/// A 10-bit HEIC of the pixels (each 8-bit sample widened), as phones write HDR photos.
+QByteArray Heic10Bit(int width, int height, const PixelFn& pixel);
 /// An AVIF of the pixels, lossless enough to compare colours.
 QByteArray Avif(int width, int height, const PixelFn& pixel);
 /// A lossy WebP of the pixels at quality 90; with alpha, the pixels' alpha is kept (lossless).
