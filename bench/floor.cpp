@@ -4,17 +4,22 @@
 //   web FILE...    TurboJPEG decode at the DCT scale a 2048 x 2048 web copy is decoded at, and
 //                  an encode of that decode at quality 85
 //   png FILE...    libpng decode of every row to 8-bit BGR
+//   heif FILE...   libheif decode of the primary picture to 8-bit RGB, its turn applied (HEIC, AVIF)
+//   webp FILE...   libwebp decode to 8-bit BGR
 //   head FILE...   reading the first 64 KiB of each file (where the EXIF block lives)
 //   scan FOLDER    readdir and stat of every entry
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <libheif/heif.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <turbojpeg.h>
 #include <unistd.h>
+#include <webp/decode.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -109,6 +114,34 @@ bool DecodePng(const char* path)
     return true;
 }
 
+bool DecodeHeif(const char* path)
+{
+    const std::vector<unsigned char> bytes = ReadAll(path);
+    heif_context* context = heif_context_alloc();
+    heif_context_set_max_decoding_threads(context, 0); // one core, as the step's workers each are
+    heif_image_handle* handle = nullptr;
+    heif_image* image = nullptr;
+    const bool decoded =
+        heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr).code ==
+            heif_error_Ok &&
+        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
+        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code ==
+            heif_error_Ok;
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    return decoded;
+}
+
+bool DecodeWebp(const char* path)
+{
+    const std::vector<unsigned char> bytes = ReadAll(path);
+    int width = 0, height = 0;
+    std::uint8_t* bgr = WebPDecodeBGR(bytes.data(), bytes.size(), &width, &height);
+    WebPFree(bgr);
+    return bgr != nullptr;
+}
+
 bool ReadHead(const char* path)
 {
     static std::vector<char> buffer(std::size_t(64) * 1024);
@@ -139,6 +172,10 @@ bool Run(const std::string& mode, tjhandle tj, const char* path)
         return DecodeJpeg(tj, path, 2048, encoder);
     if (mode == "png")
         return DecodePng(path);
+    if (mode == "heif")
+        return DecodeHeif(path);
+    if (mode == "webp")
+        return DecodeWebp(path);
     if (mode == "head")
         return ReadHead(path);
     return Scan(path);
@@ -148,8 +185,9 @@ bool Run(const std::string& mode, tjhandle tj, const char* path)
 int main(int argc, char** argv)
 {
     const std::string mode = argc >= 3 ? argv[1] : "";
-    if (mode != "jpeg" && mode != "web" && mode != "png" && mode != "head" && mode != "scan") {
-        std::fprintf(stderr, "usage: %s jpeg|web|png|head|scan PATH...\n", argv[0]);
+    if (mode != "jpeg" && mode != "web" && mode != "png" && mode != "heif" && mode != "webp" && mode != "head" &&
+        mode != "scan") {
+        std::fprintf(stderr, "usage: %s jpeg|web|png|heif|webp|head|scan PATH...\n", argv[0]);
         return 2;
     }
     tjhandle tj = tjInitDecompress();

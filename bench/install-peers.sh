@@ -4,6 +4,6 @@
 # tools it measures with. Only the benchmark needs them; the build and the tests never do.
 set -euo pipefail
 
-packages=(libvips-tools imagemagick graphicsmagick exiv2 libjpeg-turbo-progs time util-linux)
+packages=(libvips-tools imagemagick graphicsmagick exiv2 libjpeg-turbo-progs libheif-examples webp time util-linux)
 
 bash "$(dirname "$0")/../scripts/install-missing.sh" "${packages[@]}"

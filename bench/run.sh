@@ -102,8 +102,40 @@ per_core() {
 # use_site FOLDER: the site the next rows run on; files holds its photos.
 use_site() {
   site=$corpus/$1
-  files=("$site"/*.jpg "$site"/*.png)
+  files=("$site"/*.jpg "$site"/*.png "$site"/*.heic "$site"/*.webp)
   printf '%s\0' "${files[@]}" >"$work/files"
+}
+
+# selected TEXT: true when BENCH_ONLY is unset or matches TEXT (a family of rows).
+selected() {
+  [ -z "${BENCH_ONLY:-}" ] || grep -Eq -- "$BENCH_ONLY" <<<"$1"
+}
+
+# further_site NAME EXTENSION OPTIONS: the first photos of jpegs/ saved by vips as EXTENSION
+# with its saver's OPTIONS (libheif's HEVC encoder, libwebp), made once into the corpus.
+further_site() {
+  local name=$1 extension=$2 options=$3 count i=0 photo
+  count=$([ -n "$quick" ] && echo 2 || echo 10)
+  [ -d "$corpus/$name" ] && return
+  echo "Making $name ..."
+  rm -rf "$corpus/$name.part" && mkdir -p "$corpus/$name.part"
+  for photo in "$corpus"/jpegs/*.jpg; do
+    [ $((i++)) -lt "$count" ] || break
+    vips copy "$photo" "$corpus/$name.part/$(basename "$photo" .jpg).$extension[$options]"
+  done
+  mv "$corpus/$name.part" "$corpus/$name"
+}
+
+# decode_and_resize EXT DECODER ARG...: sets peer to the decoder writing each photo whole to
+# $out/full.EXT (@IN@ in the arguments is the photo, @OUT@ that file), then ImageMagick's -resize
+# of that file to the 200 x 200 thumbnail at quality 75, a photo at a time.
+decode_and_resize() {
+  local ext=$1
+  shift
+  local script='ext=$1 out=$2; shift 2; cmd=(); while [ "$1" != -- ]; do cmd+=("$1"); shift; done; shift
+    for f; do c=("${cmd[@]//@IN@/$f}"); c=("${c[@]//@OUT@/$out/full.$ext}")
+      "${c[@]}" >/dev/null 2>&1 && convert "$out/full.$ext" -resize 200x200 -quality 75 "$out/thumb.jpg" || exit 1; done'
+  peer=(env MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1 bash -c "$script" _ "$ext" "$out" "$@" -- "${files[@]}")
 }
 
 # Peers run on one core are held to one thread, so they do not lose time switching threads.
@@ -169,6 +201,28 @@ use_site big-png
 ours=("$cli" "${one_worker[@]}" "$site" thumbs)
 peer=("$floor" png "${files[@]}") && compare "8000x8000 PNG alone" "libpng decode" "<= 1.05, 24 MiB" "$one_cpu"
 peer=("${single[@]}" "${vips[@]}" "${files[@]}") && compare "8000x8000 PNG alone" "vipsthumbnail" - "$one_cpu"
+
+# HEIC and WebP photos (--formats): the thumbnail step against libheif's and libwebp's own decode,
+# their tools' decode plus a resize, and vipsthumbnail (libheif and libwebp inside). A HEIC photo
+# also gets its 2048-pixel web copy, so its row's outputs are a thumbnail and a web copy each.
+if selected "HEICs 4000x3000"; then
+  further_site heics heic Q=50
+  use_site heics
+  measure="${#files[@]} HEICs 4000x3000, one core"
+  ours=("$cli" "${one_worker[@]}" --formats heic "$site" thumbs)
+  peer=("$floor" heif "${files[@]}") && compare "$measure" "floor: libheif decode" "<= 1.10" "$one_cpu"
+  decode_and_resize jpg heif-convert -q 90 @IN@ @OUT@ && compare "$measure" "heif-convert + convert -resize" - "$one_cpu"
+  peer=("${single[@]}" "${vips[@]}" "${files[@]}") && compare "$measure" "vipsthumbnail (libheif)" - "$one_cpu"
+fi
+if selected "WebPs 4000x3000"; then
+  further_site webps webp Q=80
+  use_site webps
+  measure="${#files[@]} WebPs 4000x3000, one core"
+  ours=("$cli" "${one_worker[@]}" --formats webp "$site" thumbs)
+  peer=("$floor" webp "${files[@]}") && compare "$measure" "floor: libwebp decode" "<= 1.10" "$one_cpu"
+  decode_and_resize ppm dwebp -quiet @IN@ -ppm -o @OUT@ && compare "$measure" "dwebp + convert -resize" - "$one_cpu"
+  peer=("${single[@]}" "${vips[@]}" "${files[@]}") && compare "$measure" "vipsthumbnail (libwebp)" - "$one_cpu"
+fi
 
 use_site exif
 ours=("$cli" "${one_worker[@]}" "$site" orientations)

@@ -70,10 +70,10 @@ QImage ReadThumbnail(const QString& folder, const QString& thumbName, QSize box)
     return reader.read();
 }
 
-QImage DecodePhoto(const QString& folder, const QString& photo, QSize box)
+QImage DecodePhoto(const QString& folder, const QString& photo, QSize box, const ImageFormats& further)
 {
     Img::Workbench bench;
-    if (!bench.LoadImageFile(fso::JoinPath(folder, photo)) || !bench.ResizeToFit(box.width(), box.height()))
+    if (!bench.LoadImageFile(fso::JoinPath(folder, photo), further) || !bench.ResizeToFit(box.width(), box.height()))
         return {};
     return DibImage::ToQImage(*bench.ScaledDib);
 }
@@ -86,11 +86,12 @@ QImage TurnedAsThePages(const QImage& picture, int orientation)
     return picture.transformed(QTransform().rotate(degrees));
 }
 
-QImage Load(const QString& folder, const QString& photo, const QString& thumbName, QSize box)
+QImage Load(const QString& folder, const QString& photo, const QString& thumbName, QSize box,
+            const ImageFormats& further)
 {
     QImage picture = ReadThumbnail(folder, thumbName, box);
     if (picture.isNull())
-        picture = DecodePhoto(folder, photo, box);
+        picture = DecodePhoto(folder, photo, box, further);
     return TurnedAsThePages(picture, modExif::GetExifOrientation(fso::JoinPath(folder, photo)));
 }
 

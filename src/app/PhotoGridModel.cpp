@@ -76,9 +76,11 @@ void PhotoGridModel::ClearFailed()
         emit dataChanged(index(0), index(int(m_lines.size() - 1)));
 }
 
-void PhotoGridModel::SetSources(const QString& folder, const QStringList& photos, const QStringList& thumbNames)
+void PhotoGridModel::SetSources(const QString& folder, const QStringList& photos, const QStringList& thumbNames,
+                                const ImageFormats& further)
 {
     m_folder = folder;
+    m_further = further;
     m_photos = photos;
     m_thumbNames = thumbNames;
     ForgetPictures();
@@ -122,10 +124,10 @@ void PhotoGridModel::RequestPicture(int row) const
     auto* self = const_cast<PhotoGridModel*>(this);
     const int generation = m_generation;
     m_pool.start([self, generation, row, folder = m_folder, photo = m_photos[row], thumb = m_thumbNames[row],
-                  size = m_pictureSize] {
+                  size = m_pictureSize, further = m_further] {
         if (self->m_generation != generation)
             return;
-        const QImage picture = GridPicture::Load(folder, photo, thumb, size);
+        const QImage picture = GridPicture::Load(folder, photo, thumb, size, further);
         QMetaObject::invokeMethod(
             self, [self, generation, row, picture] { self->TakePicture(generation, row, picture); },
             Qt::QueuedConnection);

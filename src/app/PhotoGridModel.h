@@ -5,6 +5,8 @@
 // decoded small) loaded on a thread pool of its own when a view first asks for it. A photo
 // whose last step failed carries a red FAILED mark on its picture.
 
+#include "imaging/codec/ImageFormat.h"
+
 #include <QAbstractListModel>
 #include <QCache>
 #include <QPixmap>
@@ -38,8 +40,10 @@ public:
     /// Forgets every failed mark, as a new step begins.
     void ClearFailed();
     /// Where the rows' pictures come from: the site folder and, row by row, the photo and its
-    /// thumbnail's name in thumbs/. Forgets the pictures loaded so far.
-    void SetSources(const QString& folder, const QStringList& photos, const QStringList& thumbNames);
+    /// thumbnail's name in thumbs/, and the further formats the site reads its photos in.
+    /// Forgets the pictures loaded so far.
+    void SetSources(const QString& folder, const QStringList& photos, const QStringList& thumbNames,
+                    const ImageFormats& further = {});
     /// The box a picture is fitted in, in the view's pixels, and the screen's pixels per one of them.
     void SetPictureSize(QSize size, qreal ratio = 1);
     /// Drops the loads not yet started and waits for the running ones.
@@ -60,6 +64,7 @@ private:
     QSet<qsizetype> m_failed;
     QString m_folder;
     QStringList m_photos, m_thumbNames;
+    ImageFormats m_further;
     QSize m_pictureSize{96, 96}; ///< in the screen's pixels
     qreal m_ratio = 1;
     QPixmap m_placeholder;

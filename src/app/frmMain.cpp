@@ -173,6 +173,8 @@ void frmMain::SaveSettingsOnChange()
         });
     for (QAction* action : m_formatActions)
         connect(action, &QAction::toggled, this, [this] { SaveMainSetting(WebFormatsKey, CheckedFormats()); });
+    for (QAction* action : m_photoFormatActions)
+        connect(action, &QAction::toggled, this, [this] { SaveMainSetting(PhotoFormatsKey, CheckedPhotoFormats()); });
 }
 
 void frmMain::CreateSiteMenu()
@@ -199,6 +201,7 @@ void frmMain::CreateSiteMenu()
     connect(m_sharpAction, &QAction::toggled, this, [this](bool on) { m_updater.SetSharpThumbs(on); });
     CreateWebCopyMenu(site->addMenu(QStringLiteral("&Web Copies for the Slideshow")));
     CreateFormatMenu(site->addMenu(QStringLiteral("Also in &Modern Formats")));
+    CreatePhotoFormatMenu(site->addMenu(QStringLiteral("Also Take &Photos In")));
     site->addSeparator();
     connect(site->addAction(QStringLiteral("Remove &Thumbnails Without a Photo...")), &QAction::triggered, this,
             &frmMain::mnuPrune_Click);
@@ -305,6 +308,34 @@ QString frmMain::CheckedFormats() const
     return words.join(u',');
 }
 
+void frmMain::CreatePhotoFormatMenu(QMenu* menu)
+{
+    const QList<std::pair<ImageFormat, QString>> formats = {{ImageFormat::Heif, QStringLiteral("HEIC/HEIF")},
+                                                            {ImageFormat::Webp, QStringLiteral("WebP")},
+                                                            {ImageFormat::Avif, QStringLiteral("AVIF")}};
+    for (const auto& [format, name] : formats) {
+        QAction* action = menu->addAction(u'&' + name + QStringLiteral(" Photos"));
+        action->setCheckable(true);
+        action->setData(SiteRules::PhotoFormatWord(format));
+        action->setToolTip(QStringLiteral("Scan also lists %1 photos; their thumbnails and web copies are JPEGs, "
+                                          "and a HEIC photo always gets a web copy")
+                               .arg(name));
+        connect(action, &QAction::toggled, this, [this] {
+            m_updater.SetPhotoFormats(SiteRules::PhotoFormats(CheckedPhotoFormats()).value_or(ImageFormats()));
+        });
+        m_photoFormatActions << action;
+    }
+}
+
+QString frmMain::CheckedPhotoFormats() const
+{
+    QStringList words;
+    for (const QAction* action : m_photoFormatActions)
+        if (action->isChecked())
+            words << action->data().toString();
+    return words.join(u',');
+}
+
 QSize frmMain::DesignedWindowSize() const
 {
     return DesignedSize + QSize(0, menuBar()->sizeHint().height());
@@ -368,6 +399,9 @@ void frmMain::LoadSettings()
     const QStringList formats = setting(WebFormatsKey, QString()).split(u',');
     for (QAction* action : m_formatActions)
         action->setChecked(formats.contains(action->data().toString()));
+    const QStringList photoFormats = setting(PhotoFormatsKey, QString()).split(u',');
+    for (QAction* action : m_photoFormatActions)
+        action->setChecked(photoFormats.contains(action->data().toString()));
     if (setting(ListViewKey, QStringLiteral("lines")) == u"thumbnails")
         ShowListAs(ListView::Thumbnails);
 }
@@ -446,7 +480,7 @@ void frmMain::StepThreadFinished()
         m_focusBeforeStep->setFocus();
     const bool listHeld = m_updater.ImageCount() == m_gridModel->rowCount();
     m_gridModel->SetSources(m_updater.ScannedFolder(), listHeld ? m_updater.ImageFiles() : QStringList(),
-                            listHeld ? m_updater.ThumbNames() : QStringList());
+                            listHeld ? m_updater.ThumbNames() : QStringList(), m_updater.PhotoFormats());
     emit StepEnded();
     if (m_closeAfterStep)
         close();

@@ -119,6 +119,10 @@ private:
     void CreateFormatMenu(QMenu* menu);
     /// The further formats the menu has checked, as --web-formats words ("webp,avif"; "" for none).
     QString CheckedFormats() const;
+    /// The further photo formats of the Site menu, HEIC/HEIF, WebP and AVIF, each on or off.
+    void CreatePhotoFormatMenu(QMenu* menu);
+    /// The photo formats the menu has checked, as --formats words ("heic,webp"; "" for none).
+    QString CheckedPhotoFormats() const;
     /// Reads and keeps the site folder, the thumbnail box and the refresh option.
     void LoadSettings();
     /// Asks before prune removes names (thumbnails, and web copies as "web/NAME"); yes removes them.
@@ -155,8 +159,9 @@ private:
     std::unique_ptr<CCmnDlg> m_commonDialogs; // made on the first press of "..."
     QAction* m_refreshAction = nullptr;
     QAction* m_sharpAction = nullptr;
-    QList<QAction*> m_webActions;    // None, then the web copy sizes; their data is the side
-    QList<QAction*> m_formatActions; // WebP, AVIF; their data is the format's word
+    QList<QAction*> m_webActions;         // None, then the web copy sizes; their data is the side
+    QList<QAction*> m_formatActions;      // WebP, AVIF; their data is the format's word
+    QList<QAction*> m_photoFormatActions; // HEIC/HEIF, WebP, AVIF photos; their data is the --formats word
     QMenu* m_siteMenu = nullptr;
     QAction* m_openIndexAction = nullptr;
     QAction* m_openFolderAction = nullptr;

@@ -40,6 +40,10 @@ struct OptionSet {
                                   QStringLiteral("Also write every thumbnail, 2x thumbnail and web copy as WebP, AVIF "
                                                  "or both (webp,avif), which the pages offer before the JPEG."),
                                   QStringLiteral("LIST")};
+    QCommandLineOption Formats{QStringLiteral("formats"),
+                               QStringLiteral("Also take HEIC/HEIF, WebP or AVIF photos (any of heic,webp,avif); "
+                                              "a HEIC photo always gets a web copy, which the pages show."),
+                               QStringLiteral("LIST")};
     QCommandLineOption Memory{QStringLiteral("memory"),
                               QStringLiteral("The memory all workers may hold at once for their photos, in MiB "
                                              "(1 to 1000000; default 128)."),
@@ -56,7 +60,7 @@ void Describe(QCommandLineParser& parser, const OptionSet& options)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({options.Width, options.Height, options.Refresh, options.DryRun, options.Jobs, options.Hidpi,
-                       options.Web, options.WebFormats, options.Memory, options.Watch});
+                       options.Web, options.WebFormats, options.Formats, options.Memory, options.Watch});
     parser.addPositionalArgument(QStringLiteral("SITE_FOLDER"), QStringLiteral("The folder that holds the site."));
     parser.addPositionalArgument(QStringLiteral("STEP"),
                                  QStringLiteral("scan, thumbs, orientations, files, all or prune (default: all)."),
@@ -112,6 +116,11 @@ QString ReadWebSettings(const QCommandLineParser& parser, const OptionSet& set, 
     if (!webFormats)
         return QStringLiteral("--web-formats takes webp, avif or webp,avif, not '%1'").arg(formats);
     options.WebFormats = *webFormats;
+    const QString photoText = parser.value(set.Formats);
+    const auto photoFormats = parser.isSet(set.Formats) ? SiteRules::PhotoFormats(photoText) : ImageFormats();
+    if (!photoFormats)
+        return QStringLiteral("--formats takes any of heic, webp and avif (heic,webp,avif), not '%1'").arg(photoText);
+    options.PhotoFormats = *photoFormats;
     return {};
 }
 

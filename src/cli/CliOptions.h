@@ -5,6 +5,7 @@
 // so a usage error prints nothing on standard output and changes nothing on disk.
 
 #include "imaging/OutputFormat.h"
+#include "imaging/codec/ImageFormat.h"
 
 #include <QList>
 #include <QString>
@@ -23,6 +24,7 @@ struct CliOptions {
     int Workers = 1;
     QList<int> WebSides;                  // ascending; none: no web copies
     QList<OutputFormat::Kind> WebFormats; // beside JPEG; none: JPEG alone
+    ImageFormats PhotoFormats;            // photos read beside JPEG and PNG; none: those two alone
     qint64 MemoryMiB = 0;                 // 0: the core's own budget
 };
 

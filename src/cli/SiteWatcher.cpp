@@ -68,7 +68,7 @@ SiteWatcher::Snapshot SiteWatcher::TakeSnapshot() const
     Snapshot photos;
     for (const QString& name : fso::ListFolder(m_folder, QStringLiteral(".*"))) {
         struct stat info {};
-        if (SiteRules::IsImageFile(name) &&
+        if (SiteRules::IsImageFile(name, m_updater.PhotoFormats()) &&
             ::stat(fso::EncodePath(fso::JoinPath(m_folder, name)).constData(), &info) == 0)
             photos.insert(name, {info.st_size, info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec});
     }

@@ -69,6 +69,7 @@ int Run(const CliOptions& options)
     updater.SetSharpThumbs(options.SharpThumbs);
     updater.SetWebSides(options.WebSides);
     updater.SetWebFormats(options.WebFormats);
+    updater.SetPhotoFormats(options.PhotoFormats);
     if (options.MemoryMiB > 0)
         updater.SetMemoryBudget(options.MemoryMiB);
     updater.SetWorkerCount(options.Workers);

@@ -46,10 +46,10 @@ void Workbench::ReleaseImage()
     ScaledDib.reset();
 }
 
-bool Workbench::LoadImageFile(const QString& path)
+bool Workbench::LoadImageFile(const QString& path, const ImageFormats& further)
 {
     LoadedBitmap.reset();
-    LoadedBitmap = modExif::LoadHBitmapFromFile(path);
+    LoadedBitmap = modExif::LoadHBitmapFromFile(path, further);
     return LoadedBitmap != nullptr;
 }
 

@@ -35,8 +35,9 @@ public:
 
     /// Drops the loaded photograph and its scaled surface.
     void ReleaseImage();
-    /// Opens the photograph at path for scaling; false for anything that is not a readable picture.
-    bool LoadImageFile(const QString& path);
+    /// Opens the photograph at path for scaling (JPEG, PNG, and the further formats given); false
+    /// for anything that is not a readable picture.
+    bool LoadImageFile(const QString& path, const ImageFormats& further = {});
     /// Scales the loaded photograph into a new surface that fits lWidth x lHeight; true when done.
     bool ResizeToFit(int lWidth, int lHeight);
     /// Writes the scaled surface to path as a JPEG; raises RaisedError when the write fails.

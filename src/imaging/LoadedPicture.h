@@ -4,6 +4,7 @@
 // scaled down by area averaging, into a surface's drawing target once the size is known.
 
 #include "imaging/DrawablePicture.h"
+#include "imaging/codec/ImageFormat.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,11 +16,12 @@
 
 class LoadedPicture : public DrawablePicture {
 public:
-    /// Opens a JPEG or PNG file, told apart by content, and reads its header; null otherwise.
-    static std::unique_ptr<LoadedPicture> OpenFile(const QString& path);
+    /// Opens a JPEG or PNG file, or one of the further formats, told apart by content, and
+    /// reads its header; null otherwise.
+    static std::unique_ptr<LoadedPicture> OpenFile(const QString& path, const ImageFormats& further = {});
     /// The same from an open regular file, read through a duplicate of fd that the picture
     /// keeps (the caller still closes fd, whose position is never moved).
-    static std::unique_ptr<LoadedPicture> OpenDescriptor(int fd);
+    static std::unique_ptr<LoadedPicture> OpenDescriptor(int fd, const ImageFormats& further = {});
 
     /// Draws the picture into every target (none larger than the picture) from one decode,
     /// at the scale the largest target needs; false when it cannot.

@@ -47,14 +47,14 @@ std::int16_t GetExifOrientationFromDescriptor(int fd)
     return EnsureStarted() ? ExifReader::OrientationFromDescriptor(fd) : std::int16_t(1);
 }
 
-std::unique_ptr<LoadedPicture> LoadHBitmapFromFile(const QString& path)
+std::unique_ptr<LoadedPicture> LoadHBitmapFromFile(const QString& path, const ImageFormats& further)
 {
-    return EnsureStarted() ? LoadedPicture::OpenFile(path) : nullptr;
+    return EnsureStarted() ? LoadedPicture::OpenFile(path, further) : nullptr;
 }
 
-std::unique_ptr<LoadedPicture> LoadHBitmapFromDescriptor(int fd)
+std::unique_ptr<LoadedPicture> LoadHBitmapFromDescriptor(int fd, const ImageFormats& further)
 {
-    return EnsureStarted() ? LoadedPicture::OpenDescriptor(fd) : nullptr;
+    return EnsureStarted() ? LoadedPicture::OpenDescriptor(fd, further) : nullptr;
 }
 
 } // namespace modExif

@@ -23,9 +23,10 @@ bool GdiPlusStarted();
 std::int16_t GetExifOrientation(const QString& path);
 /// The same for an open file (the caller keeps and closes fd, whose position never moves).
 std::int16_t GetExifOrientationFromDescriptor(int fd);
-/// The JPEG or PNG at path, opened for drawing; null on any failure.
-std::unique_ptr<LoadedPicture> LoadHBitmapFromFile(const QString& path);
+/// The JPEG or PNG at path (or a picture of the further formats), opened for drawing; null on
+/// any failure.
+std::unique_ptr<LoadedPicture> LoadHBitmapFromFile(const QString& path, const ImageFormats& further = {});
 /// The same for an open regular file; the picture reads through its own duplicate of fd.
-std::unique_ptr<LoadedPicture> LoadHBitmapFromDescriptor(int fd);
+std::unique_ptr<LoadedPicture> LoadHBitmapFromDescriptor(int fd, const ImageFormats& further = {});
 
 } // namespace modExif

@@ -27,6 +27,8 @@ inline const QString SharpThumbsKey = QStringLiteral("SharpThumbs");
 inline const QString WebSideKey = QStringLiteral("WebSide");
 // The further formats as --web-formats words: "webp,avif", "avif", or "" for none.
 inline const QString WebFormatsKey = QStringLiteral("WebFormats");
+// The further photo formats as --formats words: "heic,webp,avif", any of them, or "" for none.
+inline const QString PhotoFormatsKey = QStringLiteral("PhotoFormats");
 // The list's view: "lines" or "thumbnails".
 inline const QString ListViewKey = QStringLiteral("ListView");
 

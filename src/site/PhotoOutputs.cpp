@@ -23,14 +23,14 @@ struct ReadPhoto {
 };
 
 // Why the photo could not be opened ("" when it was, or when it is just no picture we read).
-QString LoadPhoto(const SiteFiles& files, const QString& name, ReadPhoto* photo)
+QString LoadPhoto(const SiteFiles& files, const QString& name, const ImageFormats& further, ReadPhoto* photo)
 {
     int fd = -1;
     const Status opened = files.OpenPhoto(name, &fd, &photo->Identity);
     if (!opened)
         return opened.Text();
     photo->Orientation = modExif::GetExifOrientationFromDescriptor(fd);
-    photo->Picture = modExif::LoadHBitmapFromDescriptor(fd);
+    photo->Picture = modExif::LoadHBitmapFromDescriptor(fd, further);
     files.CloseFile(fd);
     return QString(); // a file that is no picture we read fails as the designed line says, without a reason
 }
@@ -100,7 +100,7 @@ Outcome WriteAll(const SiteFiles& files, const Request& request, const Shared& s
 {
     Outcome outcome;
     ReadPhoto photo;
-    outcome.LoadFailure = LoadPhoto(files, request.Photo, &photo);
+    outcome.LoadFailure = LoadPhoto(files, request.Photo, shared.PhotoFormats, &photo);
     outcome.Identity = photo.Identity;
     outcome.Orientation = photo.Orientation;
     if (!photo.Picture)

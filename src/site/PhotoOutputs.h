@@ -7,6 +7,7 @@
 // Safe on any thread: each call holds its own picture and surfaces.
 
 #include "imaging/OutputFormat.h"
+#include "imaging/codec/ImageFormat.h"
 #include "site/MemoryBudget.h"
 #include "site/OutputRecord.h"
 #include "site/SiteFiles.h"
@@ -59,6 +60,7 @@ struct Outcome {
 struct Shared {
     MemoryBudget* Budget = nullptr;          ///< reserved from before the decode, given back after
     const std::atomic<bool>* Stop = nullptr; ///< ends the job between rows of the decode or between files
+    ImageFormats PhotoFormats;               ///< the formats read beside JPEG and PNG
 };
 
 /// Opens and decodes the photo once and writes every wanted file through files. Any failure,

@@ -16,16 +16,21 @@ using Area = SiteFiles::Area;
 namespace PruneStep {
 
 namespace {
-// A folder of outputs: how its files are named in prune's list and which names are ours.
+// A folder of outputs: how its files are named in prune's list.
 struct OutputFolder {
     Area Where;
     QString ListPrefix; // "", "2x/" or "web/"
-    bool (*IsOurName)(const QString&);
 };
 
-const OutputFolder Folders[] = {{Area::Thumbs, QString(), SiteRules::IsThumbName},
-                                {Area::Sharp, QStringLiteral("2x/"), SiteRules::IsThumbName},
-                                {Area::Web, QStringLiteral("web/"), SiteRules::IsWebCopyName}};
+const OutputFolder Folders[] = {
+    {Area::Thumbs, QString()}, {Area::Sharp, QStringLiteral("2x/")}, {Area::Web, QStringLiteral("web/")}};
+
+// True for a name we give the folder's files (web copies: of photos of the formats the site reads).
+bool IsOurName(const StepContext& context, const OutputFolder& folder, const QString& name)
+{
+    return folder.Where == Area::Web ? SiteRules::IsWebCopyName(name, context.Options.PhotoFormats)
+                                     : SiteRules::IsThumbName(name);
+}
 
 // The names the current photos give their files in the folder, in every format we write.
 QSet<QString> CurrentNames(const HeldList& held, Area where, const QList<int>& webSides)
@@ -50,7 +55,7 @@ QSet<QString> CurrentNames(const HeldList& held, Area where, const QList<int>& w
 // True when the file belongs to no current photo: by its record when it has one.
 bool IsOrphan(const StepContext& context, const OutputFolder& folder, const QString& name, const QSet<QString>& current)
 {
-    if (!folder.IsOurName(name) || current.contains(name))
+    if (!IsOurName(context, folder, name) || current.contains(name))
         return false;
     const SiteFiles::Output file = context.Files.ReadOutput(folder.Where, name);
     return !(file.Record && context.Held.Photos.contains(file.Record->Photo));

@@ -131,7 +131,10 @@ bool Run(StepContext& context)
         return FailScan(context, QStringLiteral("FAILED to open ") + LogSafe(folder) + QStringLiteral(": ") +
                                      LogSafe(opened.Text()));
     QList<SiteFiles::Photo> photos;
-    if (const Status listed = context.Files.ListPhotos(SiteRules::IsImageFile, &photos); !listed)
+    const auto isPhoto = [&](const QString& name) {
+        return SiteRules::IsImageFile(name, context.Options.PhotoFormats);
+    };
+    if (const Status listed = context.Files.ListPhotos(isPhoto, &photos); !listed)
         return FailScan(context, QStringLiteral("FAILED to read ") + LogSafe(folder) + QStringLiteral(": ") +
                                      LogSafe(listed.Text()));
     if (photos.isEmpty())

@@ -17,6 +17,7 @@
 namespace SiteRules {
 
 namespace {
+constexpr ImageFormat FurtherPhotoFormats[] = {ImageFormat::Heif, ImageFormat::Webp, ImageFormat::Avif};
 const QByteArray BeginMarker = "// ===== FILES:BEGIN";
 const QByteArray EndMarker = "// ===== FILES:END =====";
 
@@ -103,13 +104,51 @@ bool NeedsRotation(Orientation orientation)
            orientation == Orientation::Rotated270;
 }
 
-bool IsImageFile(const QString& name)
+bool IsImageFile(const QString& name, const ImageFormats& further)
 {
     if (name.startsWith(u"_thumb_") || name.startsWith(u"_scratch_"))
         return false;
     // A name ending in one of these ends in its extension: none of them holds a second dot.
-    return name.endsWith(u".jpg", Qt::CaseInsensitive) || name.endsWith(u".jpeg", Qt::CaseInsensitive) ||
-           name.endsWith(u".png", Qt::CaseInsensitive);
+    if (name.endsWith(u".jpg", Qt::CaseInsensitive) || name.endsWith(u".jpeg", Qt::CaseInsensitive) ||
+        name.endsWith(u".png", Qt::CaseInsensitive))
+        return true;
+    return (further.contains(ImageFormat::Heif) && IsHeifName(name)) ||
+           (further.contains(ImageFormat::Webp) && name.endsWith(u".webp", Qt::CaseInsensitive)) ||
+           (further.contains(ImageFormat::Avif) && name.endsWith(u".avif", Qt::CaseInsensitive));
+}
+
+bool IsHeifName(const QString& name)
+{
+    return name.endsWith(u".heic", Qt::CaseInsensitive) || name.endsWith(u".heif", Qt::CaseInsensitive);
+}
+
+QString PhotoFormatWord(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::Heif: return QStringLiteral("heic");
+    case ImageFormat::Webp: return QStringLiteral("webp");
+    case ImageFormat::Avif: return QStringLiteral("avif");
+    case ImageFormat::Jpeg:
+    case ImageFormat::Png:
+    case ImageFormat::Unknown: break;
+    }
+    return {};
+}
+
+std::optional<ImageFormats> PhotoFormats(const QString& text)
+{
+    ImageFormats formats;
+    for (const QString& part : text.split(u',')) {
+        const QString word = part.trimmed().toLower();
+        const auto format = std::find_if(std::begin(FurtherPhotoFormats), std::end(FurtherPhotoFormats),
+                                         [&](ImageFormat f) { return PhotoFormatWord(f) == word; });
+        if (format == std::end(FurtherPhotoFormats))
+            return std::nullopt;
+        formats << *format;
+    }
+    std::sort(formats.begin(), formats.end());
+    formats.erase(std::unique(formats.begin(), formats.end()), formats.end());
+    return formats;
 }
 
 QString PlainThumbName(const QString& imageName)
@@ -181,7 +220,7 @@ QString WebCopyName(const QString& photo, int side, int largestSide)
     return photo + u'.' + QString::number(side) + QStringLiteral("w.jpg");
 }
 
-bool IsWebCopyName(const QString& name)
+bool IsWebCopyName(const QString& name, const ImageFormats& further)
 {
     const QString extension = OutputFormat::Extension(OutputFormat::OfName(name));
     if (!name.endsWith(extension))
@@ -189,7 +228,7 @@ bool IsWebCopyName(const QString& name)
     QString photo = name.chopped(extension.size());
     static const QRegularExpression sideSuffix(QStringLiteral("\\.[1-9][0-9]{0,4}w$"));
     photo.remove(sideSuffix);
-    return IsImageFile(photo);
+    return IsImageFile(photo, further);
 }
 
 std::optional<QList<int>> WebSides(const QString& text)

@@ -6,6 +6,7 @@
 
 #include "imaging/Orientation.h"
 #include "imaging/OutputFormat.h"
+#include "imaging/codec/ImageFormat.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -30,9 +31,24 @@ struct OrientedPhoto {
     Orientation Value;
 };
 
-/// True for names ending in .jpg, .jpeg or .png (any case) that are not our own thumbnails
+/// True for names ending in .jpg, .jpeg or .png (any case), or in an ending of the further
+/// formats the site reads (.heic and .heif, .webp, .avif), that are not our own thumbnails
 /// ("_thumb_") or scratch files ("_scratch_").
-bool IsImageFile(const QString& name);
+bool IsImageFile(const QString& name, const ImageFormats& further = {});
+
+/// True for a HEIC/HEIF photo's name (.heic, .heif, any case): browsers cannot show the photo,
+/// so it always gets a web copy, and the pages show that.
+bool IsHeifName(const QString& name);
+
+/// The side of the web copy a HEIC/HEIF photo gets when the site asks for none (--web).
+constexpr int HeifWebSide = 2048;
+
+/// The further photo formats of a --formats text: "heic", "webp" and "avif" (any case), any of
+/// them, separated by commas, in the order HEIC, WebP, AVIF without repeats; nullopt otherwise.
+std::optional<ImageFormats> PhotoFormats(const QString& text);
+
+/// The word --formats and the settings use for a further photo format ("heic", "webp", "avif").
+QString PhotoFormatWord(ImageFormat format);
 
 /// The plain rule's thumbnail file name: _thumb_<name up to its first dot>.jpg.
 QString PlainThumbName(const QString& imageName);
@@ -61,9 +77,9 @@ QList<bool> SharesPlainName(const QStringList& photos);
 /// (or the only one), the photo's name + .<side>w.jpg for each smaller one.
 QString WebCopyName(const QString& photo, int side = 0, int largestSide = 0);
 
-/// True for a file name we give web copies: a photo's name + .jpg or + .<side>w.jpg, or the
-/// same ending in .webp or .avif.
-bool IsWebCopyName(const QString& name);
+/// True for a file name we give web copies: a photo's name (of the formats read) + .jpg or
+/// + .<side>w.jpg, or the same ending in .webp or .avif.
+bool IsWebCopyName(const QString& name, const ImageFormats& further = {});
 
 /// The name of the same output in another format: the JPEG's name with .jpg replaced by the
 /// format's ending (_thumb_a.webp, web/IMG_1.jpg.1024w.avif).

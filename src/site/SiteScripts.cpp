@@ -107,7 +107,10 @@ void UpdateExtrasScript(StepContext& context, Scope scope)
     for (qsizetype i = 0; i < held.Photos.size(); ++i) {
         sharp = sharp || (context.Options.SharpThumbs &&
                           context.Files.HasRegularFile(SiteFiles::Area::Sharp, held.ThumbNames[i]));
-        web = web || context.Files.HasRegularFile(SiteFiles::Area::Web, SiteRules::WebCopyName(held.Photos[i]));
+        // A HEIC photo's own copy stands in for it alone: it makes no site of web copies.
+        const bool ownCopyOnly = context.Options.WebSides.isEmpty() && SiteRules::IsHeifName(held.Photos[i]);
+        web = web || (!ownCopyOnly &&
+                      context.Files.HasRegularFile(SiteFiles::Area::Web, SiteRules::WebCopyName(held.Photos[i])));
         for (const OutputFormat::Kind format : context.Options.WebFormats)
             if (!formats.contains(format) && HasInFormat(context, i, format))
                 formats << format;

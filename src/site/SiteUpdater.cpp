@@ -10,6 +10,7 @@
 #include "site/PhotoOutputs.h"
 #include "site/PruneStep.h"
 #include "site/ScanStep.h"
+#include "site/SiteRules.h"
 #include "site/ThumbnailStep.h"
 #include "util/fso.h"
 
@@ -55,6 +56,15 @@ void SiteUpdater::SetWebFormats(QList<OutputFormat::Kind> formats)
     std::sort(formats.begin(), formats.end());
     formats.erase(std::unique(formats.begin(), formats.end()), formats.end());
     m_context.Options.WebFormats = formats;
+}
+
+void SiteUpdater::SetPhotoFormats(ImageFormats formats)
+{
+    // JPEG and PNG are always read; each further format once, in one order.
+    formats.removeIf([](ImageFormat format) { return SiteRules::PhotoFormatWord(format).isEmpty(); });
+    std::sort(formats.begin(), formats.end());
+    formats.erase(std::unique(formats.begin(), formats.end()), formats.end());
+    m_context.Options.PhotoFormats = formats;
 }
 
 void SiteUpdater::SetMemoryBudget(qint64 mib)

@@ -68,6 +68,11 @@ public:
     /// Further formats: the thumbnail step also writes every thumbnail, 2x thumbnail and web copy
     /// as WebP and AVIF, as asked (SiteRules::WebFormats), from the same decode; none by default.
     void SetWebFormats(QList<OutputFormat::Kind> formats);
+    /// Further photo formats: the scan also lists .heic/.heif, .webp and .avif photos, as asked
+    /// (SiteRules::PhotoFormats), and the steps read them; none by default. A HEIC/HEIF photo
+    /// always gets a web copy (SiteRules::HeifWebSide without web copies asked for).
+    void SetPhotoFormats(ImageFormats formats);
+    const ImageFormats& PhotoFormats() const { return m_context.Options.PhotoFormats; }
 
     /// Lists the images of the site folder, marks missing thumbnails, logs the counts.
     bool ScanFolder();

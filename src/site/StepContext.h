@@ -5,6 +5,7 @@
 // failure is logged and counted.
 
 #include "imaging/OutputFormat.h"
+#include "imaging/codec/ImageFormat.h"
 #include "site/MemoryBudget.h"
 #include "site/OutputRecord.h"
 #include "site/SiteFiles.h"
@@ -25,6 +26,7 @@ struct SiteOptions {
     bool SharpThumbs = false;             ///< also write thumbnails at twice the box
     QList<int> WebSides;                  ///< also write web copies fitting each side, ascending; none when empty
     QList<OutputFormat::Kind> WebFormats; ///< also write every picture in these formats (WebP, AVIF)
+    ImageFormats PhotoFormats;            ///< also read photos in these formats (HEIC/HEIF, WebP, AVIF)
     int Workers = 1;                      ///< threads for the photo loops
     qint64 MemoryBytes = MemoryBudget::DefaultMiB << 20; ///< shared by the thumbnail step's workers
 };

@@ -226,6 +226,14 @@ void AddInEachFormat(const StepContext& context, Job& job, const PhotoOutputs::W
     }
 }
 
+// The sides of the photo's web copies: those asked for; for a HEIC/HEIF photo, which browsers
+// cannot show, one at HeifWebSide when none are.
+QList<int> WebSidesOf(const StepContext& context, const QString& photo)
+{
+    const QList<int>& asked = context.Options.WebSides;
+    return asked.isEmpty() && SiteRules::IsHeifName(photo) ? QList<int>{SiteRules::HeifWebSide} : asked;
+}
+
 PhotoOutputs::Wanted WantedFile(Role kind, const QString& name, QSize box)
 {
     switch (kind) {
@@ -261,7 +269,6 @@ QList<Job> Plan(const StepContext& context, QSize box, QList<std::optional<Outpu
     const HeldList& held = context.Held;
     const SiteFiles& files = context.Files;
     const QList<bool> shares = SiteRules::SharesPlainName(held.Photos);
-    const QList<int>& sides = context.Options.WebSides;
     QList<Job> jobs;
     for (qsizetype i = 0; i < held.Photos.size(); ++i) {
         Job job{i, false, {held.Photos[i], {}}};
@@ -275,6 +282,7 @@ QList<Job> Plan(const StepContext& context, QSize box, QList<std::optional<Outpu
         const auto sharp = WantedFile(Role::Sharp, held.ThumbNames[i], box);
         if (files.AreaOpen(SiteFiles::Area::Sharp))
             AddInEachFormat(context, job, sharp, job.Thumb || Needs(context, sharp, i, true));
+        const QList<int> sides = WebSidesOf(context, held.Photos[i]);
         for (const int side : files.AreaOpen(SiteFiles::Area::Web) ? sides : QList<int>()) {
             const QString name = SiteRules::WebCopyName(held.Photos[i], side, sides.last());
             const auto web = WantedFile(Role::Web, name, QSize(side, side));
@@ -296,7 +304,8 @@ void Run(StepContext& context)
         return;
     if (context.Options.SharpThumbs)
         OpenArea(context, SiteFiles::Area::Sharp);
-    if (!context.Options.WebSides.isEmpty())
+    if (!context.Options.WebSides.isEmpty() ||
+        std::any_of(context.Held.Photos.cbegin(), context.Held.Photos.cend(), SiteRules::IsHeifName))
         OpenArea(context, SiteFiles::Area::Web);
     ScanStep::RefreshIdentities(context);
     context.Held.ThumbRecords.clear();
@@ -306,7 +315,7 @@ void Run(StepContext& context)
     modExif::InitGdiPlus(); // here, before the workers decode
     // Workers make the files; this thread logs, counts and shows them in list order.
     MemoryBudget budget(context.Options.MemoryBytes);
-    const PhotoOutputs::Shared shared{&budget, &context.StopRequested};
+    const PhotoOutputs::Shared shared{&budget, &context.StopRequested, context.Options.PhotoFormats};
     auto work = [&](qsizetype i) { return PhotoOutputs::Write(context.Files, jobs[i].Request, shared); };
     Counts counts;
     auto commit = [&](qsizetype i, const PhotoOutputs::Outcome& outcome) { Commit(context, jobs[i], outcome, counts); };

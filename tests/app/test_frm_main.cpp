@@ -10,6 +10,7 @@
 #include "platform/ShellOpen.h"
 #include "support/Files.h"
 #include "support/Modal.h"
+#include "support/ModernPhotos.h"
 #include "support/Photos.h"
 #include "support/TestHome.h"
 
@@ -352,6 +353,25 @@ private slots:
         QCOMPARE(SavedMainSetting(SettingsNames::ListViewKey), QString("lines"));
     }
 
+    // A photo of a further format the site reads shows in the grid before it has a thumbnail.
+    void gridShowsAPhotoOfAFurtherFormat()
+    {
+        QTemporaryDir dir;
+        WriteBytes(dir.filePath("c.heic"), Fixtures::Heic(64, 64, Fixtures::Plain({0, 0, 255})));
+        frmMain window;
+        window.show();
+        window.ShowListAs(frmMain::ListView::Thumbnails);
+        MenuAction(window, "&HEIC/HEIF Photos")->setChecked(true);
+        Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+        RunStep(window, "cmdScan");
+        PhotoGridModel& grid = window.GridModel();
+        QCOMPARE(grid.rowCount(), 1);
+        QTRY_VERIFY(!grid.index(0).data(PhotoGridModel::PictureRole).value<QPixmap>().isNull());
+        const QColor middle = MiddleColour(grid.index(0).data(PhotoGridModel::PictureRole).value<QPixmap>());
+        QVERIFY(middle.blue() > 200 && middle.red() < 50 && middle.green() < 50);
+        QVERIFY(QFile::remove(SettingsStore::SettingsFilePath(SettingsNames::MainApplication)));
+    }
+
     // The Site menu opens the index page and the folder once the page exists.
     void pagesOpenFromTheSiteMenu()
     {
@@ -645,6 +665,29 @@ private slots:
         QVERIFY(MenuAction(window, "1024 px")->isChecked());
         QVERIFY(!MenuAction(window, "&None")->isChecked());
         QVERIFY(MenuAction(window, "&AVIF")->isChecked() && !MenuAction(window, "&WebP")->isChecked());
+        QVERIFY(QFile::remove(SettingsStore::SettingsFilePath(SettingsNames::MainApplication)));
+    }
+
+    // The further photo formats reach the scan and the thumbnail step and come back at the next
+    // start: a HEIC photo gets its thumbnail and web copy, a WebP photo stays unlisted.
+    void photoFormatOptionsReachTheStepAndAreKept()
+    {
+        QTemporaryDir dir;
+        WriteBytes(dir.filePath("c.heic"), Fixtures::Heic(40, 30, Fixtures::Plain({200, 10, 10})));
+        WriteBytes(dir.filePath("d.webp"), Fixtures::Webp(40, 30, Fixtures::Plain({200, 10, 10})));
+        {
+            frmMain window;
+            Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+            MenuAction(window, "&HEIC/HEIF Photos")->setChecked(true);
+            RunStep(window, "cmdGenThumbs");
+            QCOMPARE(QImage(dir.filePath("thumbs/_thumb_c.jpg")).size(), QSize(40, 30));
+            QCOMPARE(QImage(dir.filePath("web/c.heic.jpg")).size(), QSize(40, 30));
+            QVERIFY(!QFile::exists(dir.filePath("thumbs/_thumb_d.jpg")));
+            window.close();
+        }
+        frmMain window;
+        QVERIFY(MenuAction(window, "&HEIC/HEIF Photos")->isChecked());
+        QVERIFY(!MenuAction(window, "&WebP Photos")->isChecked() && !MenuAction(window, "&AVIF Photos")->isChecked());
         QVERIFY(QFile::remove(SettingsStore::SettingsFilePath(SettingsNames::MainApplication)));
     }
 

@@ -3,6 +3,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/Files.h"
+#include "support/ModernPhotos.h"
 #include "support/Photos.h"
 
 #include <QColor>
@@ -96,6 +97,9 @@ private slots:
         QTest::newRow("web without value") << QStringList{"@", "--web"};
         QTest::newRow("web format of no kind we write") << QStringList{"--web-formats", "gif", "@"};
         QTest::newRow("web formats without value") << QStringList{"@", "--web-formats"};
+        for (const char* formats : {"png", "heif", "", "heic,", "heic webp"})
+            QTest::newRow(qPrintable(QString("photo formats '%1'").arg(formats)))
+                << QStringList{"--formats", formats, "@"};
         for (const char* memory : {"0", "1000001", "lots"})
             QTest::newRow(qPrintable(QString("memory '%1'").arg(memory))) << QStringList{"--memory", memory, "@"};
         QTest::newRow("dry run of all by default") << QStringList{"--dry-run", "@"};
@@ -113,6 +117,22 @@ private slots:
         QCOMPARE(run.out, QByteArray());
         QVERIFY2(run.err.contains("Usage:"), run.err.constData());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"a.jpg"});
+    }
+
+    // --formats adds the further photos to the scan; without it they are not photos.
+    void formatsAddPhotos()
+    {
+        QTemporaryDir dir;
+        WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(8, 8));
+        WriteBytes(dir.filePath("c.heic"), ReadBytes(QStringLiteral(QUILLFEN_HEIC_PHOTO)));
+        WriteBytes(dir.filePath("d.webp"), Fixtures::Webp(16, 16, Fixtures::Plain({9, 9, 9})));
+        QCOMPARE(RunCli({dir.path(), "scan"}).out, QByteArray("1 image(s) found, 1 missing thumb(s).\n"));
+        QCOMPARE(RunCli({"--formats", "HEIC", dir.path(), "scan"}).out,
+                 QByteArray("2 image(s) found, 2 missing thumb(s).\n"));
+        const Run all = RunCli({"--formats", "webp,heic", dir.path(), "thumbs"});
+        QCOMPARE(all.status, 0);
+        QVERIFY2(all.out.contains("3 thumbnail(s) generated.\n0 2x thumb(s) and 1 web copy(ies) written.\n"),
+                 all.out.constData());
     }
 
     void helpAndVersion()

@@ -4,6 +4,7 @@
 #include "MalformedCorpus.h"
 
 #include "Fixtures.h"
+#include "support/ModernPhotos.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,16 @@ std::vector<Base> Bases()
         {"png_palette", PlainPng(PNG_COLOR_TYPE_PALETTE, 4, false)},
         {"png_rgba16_interlaced", PlainPng(PNG_COLOR_TYPE_RGBA, 16, true)},
         {"png_gray1", PlainPng(PNG_COLOR_TYPE_GRAY, 1, false)},
+        {"heic_turned", Fixtures::Heic(64, 48, Gradient, 6, {}, 6)},
+        {"heic_alpha", Fixtures::DataFile("colors-with-alpha.heic")},
+        {"avif", Fixtures::Avif(64, 48, Gradient)},
+        {"webp_lossy", Fixtures::Webp(64, 48, Gradient)},
+        {"webp_lossless_alpha", Fixtures::Webp(
+                                    64, 48,
+                                    [](int x, int y) {
+                                        return Fixtures::Rgba{x * 4, y * 5, 90, (x * y) % 256};
+                                    },
+                                    true)},
     };
 }
 
@@ -122,6 +133,31 @@ void AddPngSizes(std::vector<Case>& cases, const std::vector<Base>& bases)
         for (std::uint32_t height : sides)
             Add(cases, QStringLiteral("ihdr/%1x%2").arg(width).arg(height),
                 Fixtures::WithPngSize(BaseNamed(bases, "png_rgb_exif"), width, height));
+}
+
+// HEIF picture sizes (the "ispe" box) from 0 to 2^32 - 1 and a lossy WebP's frame sizes to its
+// 16383, over the data of a 64 x 48 picture.
+void AddFurtherFormatSizes(std::vector<Case>& cases, const std::vector<Base>& bases)
+{
+    const std::uint32_t sides[] = {0, 1, 8, 32767, 32768, 65535, 0xFFFFFFFF};
+    for (const QString kind : {"heic_turned", "avif"})
+        for (std::uint32_t width : sides)
+            for (std::uint32_t height : {std::uint32_t(1), std::uint32_t(48), width}) {
+                QByteArray heif = BaseNamed(bases, kind);
+                QByteArray size;
+                Put32(size, true, width);
+                Put32(size, true, height);
+                Add(cases, QStringLiteral("ispe/%1_%2x%3").arg(kind).arg(width).arg(height),
+                    heif.replace(heif.indexOf("ispe") + 8, 8, size));
+            }
+    for (const int side : {0, 1, 4096, 16383}) {
+        QByteArray webp = BaseNamed(bases, "webp_lossy");
+        const qsizetype frame = webp.indexOf("\x9d\x01\x2a") + 3;
+        QByteArray size;
+        Put16(size, false, std::uint16_t(side));
+        Put16(size, false, std::uint16_t(side));
+        Add(cases, QStringLiteral("vp8/%1x%1").arg(side), webp.replace(frame, 4, size));
+    }
 }
 
 // The last scan of a progressive file repeated up to thousands of times, at its own size and
@@ -338,6 +374,7 @@ std::vector<Case> Make()
     AddJpegSizes(cases, bases);
     AddBudgetEdges(cases, bases);
     AddPngSizes(cases, bases);
+    AddFurtherFormatSizes(cases, bases);
     AddManyScans(cases, bases);
     AddFrameTypes(cases, bases);
     AddAdobeTransforms(cases, bases);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// A corpus of malformed and extreme JPEG and PNG files, generated from pictures the tests make:
+// A corpus of malformed and extreme JPEG, PNG, HEIC, AVIF and WebP files, generated from pictures
+// the tests make (and libheif's HEIC with transparency):
 // every input cut at sixteen points, frame and header sizes up to the formats' limits, thousands
 // of scans, every colour layout, broken PNG chunks, hostile EXIF blocks and zero-filled tails.
 

@@ -95,7 +95,9 @@ QByteArray Probe(SiteFiles& files)
             return "area not opened: " + opened.Text().toUtf8();
     modExif::InitGdiPlus();
     const PhotoOutputs::Request request = AllOutputs();
-    const PhotoOutputs::Outcome outcome = PhotoOutputs::Write(files, request);
+    const PhotoOutputs::Shared readsEveryFormat{
+        nullptr, nullptr, {ImageFormat::Heif, ImageFormat::Webp, ImageFormat::Avif}};
+    const PhotoOutputs::Outcome outcome = PhotoOutputs::Write(files, request, readsEveryFormat);
     const QString failures = outcome.Loaded ? WriteFailures(files, request, outcome) : QString();
     std::fputs(qUtf8Printable(failures), stderr);
     const char* result = !outcome.Loaded ? "failed" : failures.isEmpty() ? "thumbnail" : "unwritten";

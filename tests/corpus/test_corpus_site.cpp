@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// quillfen-cli's thumbs and orientations steps over a site made of the whole malformed-input
+// quillfen-cli's thumbs and orientations steps (reading every format) over a site made of the whole malformed-input
 // corpus: the run ends with no sanitizer report, each photo has its thumbnail or one
 // "  FAILED to load NAME" line, the count line agrees, and orientations.js is written.
 
@@ -12,13 +12,21 @@
 #include <QTest>
 
 namespace {
+// The extension a case's signature asks for: png, heic, avif, webp, else jpg.
+const char* ExtensionOf(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\x89PNG"))
+        return "png";
+    if (bytes.mid(4, 4) == "ftyp")
+        return bytes.mid(8, 4) == "avif" ? "avif" : "heic";
+    return bytes.startsWith("RIFF") ? "webp" : "jpg";
+}
+
 // The corpus as a site's photos: p0001.jpg, p0002.png, ..., named by their signature.
 std::vector<MalformedCorpus::Case> AsPhotos(std::vector<MalformedCorpus::Case> cases)
 {
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const bool png = cases[i].Bytes.startsWith("\x89PNG");
-        cases[i].Name = QStringLiteral("p%1.%2").arg(i + 1, 4, 10, QLatin1Char('0')).arg(png ? "png" : "jpg");
-    }
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        cases[i].Name = QStringLiteral("p%1.%2").arg(i + 1, 4, 10, QLatin1Char('0')).arg(ExtensionOf(cases[i].Bytes));
     return cases;
 }
 } // namespace
@@ -34,7 +42,8 @@ private slots:
         QVERIFY(MalformedCorpus::WriteTo(site.path(), photos));
         QProcess cli;
         cli.start(QStringLiteral(QUILLFEN_CLI),
-                  {site.path(), QStringLiteral("thumbs"), QStringLiteral("orientations")});
+                  {QStringLiteral("--formats"), QStringLiteral("heic,webp,avif"), site.path(), QStringLiteral("thumbs"),
+                   QStringLiteral("orientations")});
         QVERIFY(cli.waitForFinished(900'000));
         const QString out = QString::fromUtf8(cli.readAllStandardOutput());
         const QByteArray err = cli.readAllStandardError();

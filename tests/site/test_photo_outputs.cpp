@@ -342,7 +342,7 @@ private slots:
              {OutputFormat::Kind::Jpeg, OutputFormat::Kind::Webp, OutputFormat::Kind::Avif})
             request.Files.push_back({OutputRecord::Role::Thumb, SiteFiles::Area::Thumbs,
                                      InFormat("_thumb_a.jpg", format), QSize(40, 40), format});
-        QVERIFY(PhotoOutputs::Write(files, request, {nullptr, &disk.Stop}).Stopped);
+        QVERIFY(PhotoOutputs::Write(files, request, {nullptr, &disk.Stop, {}}).Stopped);
         QVERIFY(RecordOf(site.Path("thumbs/_thumb_a.jpg")));
         QVERIFY(!QFile::exists(site.Path("thumbs/_thumb_a.webp")) && !QFile::exists(site.Path("thumbs/_thumb_a.avif")));
         site.updater.SetWebFormats(FurtherFormats);

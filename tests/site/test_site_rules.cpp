@@ -37,6 +37,68 @@ private slots:
         QTEST(SiteRules::IsImageFile(name), "isImage");
     }
 
+    // The further photo formats add their endings only when the site reads them; HEIC's word
+    // takes both of its endings.
+    void furtherFormatNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("formats"); // --formats text
+        QTest::addColumn<bool>("isImage");
+        QTest::addColumn<bool>("isWebCopyOfOne"); // name + ".jpg" in web/
+        QTest::newRow("heic without formats") << "IMG_1.HEIC"
+                                              << "" << false << false;
+        QTest::newRow("heic") << "IMG_1.HEIC"
+                              << "heic" << true << true;
+        QTest::newRow("heif by heic") << "a.heif"
+                                      << "heic" << true << true;
+        QTest::newRow("webp by heic") << "a.webp"
+                                      << "heic" << false << false;
+        QTest::newRow("webp") << "a.WebP"
+                              << "webp" << true << true;
+        QTest::newRow("avif") << "a.avif"
+                              << "heic,avif" << true << true;
+        QTest::newRow("avif by webp") << "a.avif"
+                                      << "webp" << false << false;
+        QTest::newRow("jpg with any") << "a.jpg"
+                                      << "avif" << true << true;
+        QTest::newRow("thumbnail prefix") << "_thumb_a.heic"
+                                          << "heic" << false << false;
+        QTest::newRow("ending inside") << "a.heic.txt"
+                                       << "heic" << false << false;
+    }
+    void furtherFormatNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, formats);
+        const ImageFormats further = formats.isEmpty() ? ImageFormats() : SiteRules::PhotoFormats(formats).value();
+        QTEST(SiteRules::IsImageFile(name, further), "isImage");
+        QTEST(SiteRules::IsWebCopyName(name + ".jpg", further), "isWebCopyOfOne");
+    }
+
+    // --formats: heic, webp and avif in any case, each once, in the order HEIC, WebP, AVIF.
+    void photoFormats_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("formats"); // their words, or "none" for a text refused
+        QTest::newRow("one") << "webp"
+                             << "webp";
+        QTest::newRow("all, blanks and capitals") << " AVIF , heic,WebP "
+                                                  << "heic webp avif";
+        QTest::newRow("repeated") << "heic,heic"
+                                  << "heic";
+        for (const char* wrong : {"", "heif", "jpeg", "png", "heic,", "heic;webp", "gif"})
+            QTest::newRow(qPrintable(QStringLiteral("'%1'").arg(wrong))) << wrong << "none";
+    }
+    void photoFormats()
+    {
+        QFETCH(QString, text);
+        const auto formats = SiteRules::PhotoFormats(text);
+        QStringList words;
+        for (const ImageFormat format : formats.value_or(ImageFormats()))
+            words << SiteRules::PhotoFormatWord(format);
+        QTEST(formats ? words.join(u' ') : QStringLiteral("none"), "formats");
+    }
+
     // Prune and the leftover cleaner decide by these names: a near miss is the user's file.
     void outputNames_data()
     {

@@ -37,6 +37,11 @@ constexpr std::uint32_t MaxPngChunkBytes = 8u << 20;
 /// Ancillary chunks libpng may keep in memory; we ignore all but transparency anyway.
 constexpr std::uint32_t MaxPngCachedChunks = 128;
 
+/// Width or height of a HEIF or AVIF picture: libheif's own side limit, set on every read.
+/// HEIF, AVIF and WebP files are read within the JPEG's byte bounds: MaxJpegMarkerBytes until
+/// the picture's size is known, then MaxJpegBytesPerPixel more a pixel.
+constexpr int MaxHeifSide = 32768;
+
 /// True when width x height is a picture size we decode.
 constexpr bool PictureSizeAllowed(std::int64_t width, std::int64_t height)
 {

@@ -139,6 +139,9 @@ QByteArray Read(QIODevice& file, ImageFormat format)
     switch (format) {
     case ImageFormat::Jpeg: return JpegHead(file);
     case ImageFormat::Png: return PngHead(file);
+    case ImageFormat::Heif: // their orientation is in the pixels, their EXIF never read
+    case ImageFormat::Webp:
+    case ImageFormat::Avif:
     case ImageFormat::Unknown: break;
     }
     return {};
