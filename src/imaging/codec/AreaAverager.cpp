@@ -1,127 +1,195 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// AreaAverager: exact box-filter reduction of streamed source pixels into a surface.
+// AreaAverager: box-filter reduction of streamed source pixels in fixed point, each target row
+// written straight into its place (or to the sink) once its last source pixel is in.
 
 #include "imaging/codec/AreaAverager.h"
 
 #include <algorithm>
 
+namespace {
+constexpr int WeightBits = 14; // a source pixel's part of a target pixel, in 1/16384ths
+constexpr std::uint32_t WholeWeight = 1u << WeightBits;
+constexpr int LineBits = 7; // a row's column means keep 7 bits below the byte: at most 255 x 128
+constexpr int MeanShift = WeightBits + LineBits;
+
+// A target row's sum (the row means times their weights) as its rounded byte: at most 255.
+std::uint8_t Byte(std::uint32_t sum)
+{
+    return std::uint8_t((sum + (1u << (MeanShift - 1))) >> MeanShift);
+}
+} // namespace
+
 AreaAverager::AreaAverager(int fullWidth, int fullHeight, const PixelTarget& target, SourceScale scale)
     : m_target(target), m_width(target.StoredWidth()), m_height(target.StoredHeight()),
       m_columns(Shares(fullWidth, m_width, scale)), m_rows(Shares(fullHeight, m_height, scale)),
-      m_runs(std::size_t(m_width)), m_wholeWeight(std::uint32_t(scale.Denom) * std::uint32_t(m_width)),
-      m_unitsPerPixel(double(fullWidth) * scale.Num * double(fullHeight) * scale.Num),
-      m_line(std::size_t(m_width) * 3 + 3), m_means(std::size_t(m_height)), m_pending(std::size_t(m_height), 0)
+      m_line(std::size_t(m_width) * 3 + 3), m_open(std::size_t(m_height), nullptr), m_pending(std::size_t(m_height), 0)
 {
-    FindRuns(m_wholeWeight);
-    m_mostlySplit = m_edges.size() * 2 > m_columns.size();
+    FindTaps();
     for (const Share& row : m_rows) {
         m_pending[std::size_t(row.First)] += SourceWidth();
         if (row.Rest > 0)
             m_pending[std::size_t(row.First) + 1] += SourceWidth();
     }
+    if (m_target.Sink)
+        m_outRow.resize(std::size_t(m_width) * 3);
 }
 
-// In units of 1 / (Num x dstLength) of a full-picture pixel: source pixel x spans
-// [x * Denom * dst, (x + 1) * Denom * dst), cut off at the full length, and target pixel i spans
-// [i * full * Num, (i + 1) * full * Num), so no share is ever rounded.
+std::int64_t AreaAverager::HeldBytes(int sourceWidth, int sourceHeight, int width, int height, int openRows)
+{
+    const std::int64_t perSource = std::int64_t(sizeof(Share)) * 2 + 4; // its share and about two taps
+    const std::int64_t perTarget = 12 + 6 + 3;                          // taps, the line, a sink's row
+    const std::int64_t perTargetRow = std::int64_t(sizeof(std::uint32_t*)) + 8;
+    return perSource * (sourceWidth + sourceHeight) + perTarget * width + perTargetRow * height +
+           std::int64_t(openRows) * width * 3 * std::int64_t(sizeof(std::uint32_t));
+}
+
+// Source pixel x spans [x * Denom * dst, (x + 1) * Denom * dst) in units of 1 / (Num x dst) of a
+// full-picture pixel, cut off at the full length; target pixel i spans [i * full * Num, (i + 1) *
+// full * Num). A source pixel's weight is the difference of its ends' places in its target
+// pixel, each rounded to 1/16384th, so every target pixel's weights add up to exactly one.
 std::vector<AreaAverager::Share> AreaAverager::Shares(int fullLength, int dstLength, SourceScale scale)
 {
     const std::int64_t perTarget = std::int64_t(fullLength) * scale.Num;
     const std::int64_t perSource = std::int64_t(scale.Denom) * dstLength;
+    const auto place = [&](std::int64_t units) { return (units * WholeWeight + perTarget / 2) / perTarget; };
     std::vector<Share> shares(std::size_t((perTarget + scale.Denom - 1) / scale.Denom));
     for (std::size_t x = 0; x < shares.size(); ++x) {
         const std::int64_t start = std::int64_t(x) * perSource;
         const std::int64_t stop = std::min(start + perSource, perTarget * dstLength);
-        const std::int64_t first = start / perTarget;
-        const std::int64_t weight = std::min(stop, (first + 1) * perTarget) - start;
-        shares[x] = {int(first), std::uint32_t(weight), std::uint32_t(stop - start - weight)};
+        const std::int64_t first = start / perTarget, base = first * perTarget;
+        const std::int64_t weight = place(std::min(stop - base, perTarget)) - place(start - base);
+        const std::int64_t rest = stop > base + perTarget ? place(stop - base - perTarget) : 0;
+        shares[x] = {int(first), std::uint16_t(weight), std::uint16_t(rest)};
     }
     return shares;
 }
 
-// A source column of the full weight gives its whole weight to one target column; these come
-// in one unbroken run per target column, so a whole row sums them without multiplying each.
-void AreaAverager::FindRuns(std::uint32_t wholeWeight)
+// Each target column's source columns are consecutive: each gets the same number of weights
+// (the most any has, padded with zeros), so a whole row is summed per target column in registers
+// by a loop whose length never changes.
+void AreaAverager::FindTaps()
 {
-    for (std::size_t x = 0; x < m_columns.size(); ++x) {
-        const Share& column = m_columns[x];
-        if (column.Weight != wholeWeight) {
-            m_edges.push_back(int(x));
-            continue;
+    std::vector<int> count(std::size_t(m_width), 0);
+    m_tapBegin.assign(std::size_t(m_width), SourceWidth());
+    for (int x = 0; x < SourceWidth(); ++x) {
+        const Share& column = m_columns[std::size_t(x)];
+        for (int t = column.First; t <= column.First + (column.Rest > 0 ? 1 : 0); ++t) {
+            ++count[std::size_t(t)];
+            m_tapBegin[std::size_t(t)] = std::min(m_tapBegin[std::size_t(t)], x);
         }
-        Run& run = m_runs[std::size_t(column.First)];
-        if (run.Begin == run.End)
-            run.Begin = int(x);
-        run.End = int(x) + 1;
+    }
+    m_taps = *std::max_element(count.begin(), count.end());
+    for (int& begin : m_tapBegin) // kept inside the row
+        begin = std::min(begin, SourceWidth() - m_taps);
+    m_tapWeights.assign(std::size_t(m_width) * std::size_t(m_taps), 0);
+    const auto weight = [&](int t, int x) -> std::uint16_t& {
+        return m_tapWeights[std::size_t(t) * std::size_t(m_taps) + std::size_t(x - m_tapBegin[std::size_t(t)])];
+    };
+    for (int x = 0; x < SourceWidth(); ++x) {
+        const Share& column = m_columns[std::size_t(x)];
+        weight(column.First, x) = column.Weight;
+        if (column.Rest > 0)
+            weight(column.First + 1, x) = column.Rest;
     }
 }
+
+namespace {
+// Each target column's sum over its taps source columns, kept to 7 bits below the byte. With
+// Taps a constant (a picture near its target's size) the loop unrolls.
+template <int Taps>
+void SumTaps(const std::uint8_t* bgr, const int* begins, const std::uint16_t* weights, int width, int taps,
+             std::uint16_t* line)
+{
+    const int n = Taps > 0 ? Taps : taps;
+    constexpr std::uint32_t half = 1u << (WeightBits - LineBits - 1);
+    for (int t = 0; t < width; ++t, line += 3, weights += n) {
+        const std::uint8_t* p = bgr + std::ptrdiff_t(3) * begins[t];
+        std::uint32_t b = 0, g = 0, r = 0;
+#pragma GCC unroll 4
+        for (int k = 0; k < n; ++k, p += 3)
+            b += p[0] * std::uint32_t(weights[k]), g += p[1] * std::uint32_t(weights[k]),
+                r += p[2] * std::uint32_t(weights[k]);
+        line[0] = std::uint16_t((b + half) >> (WeightBits - LineBits));
+        line[1] = std::uint16_t((g + half) >> (WeightBits - LineBits));
+        line[2] = std::uint16_t((r + half) >> (WeightBits - LineBits));
+    }
+}
+} // namespace
 
 void AreaAverager::SumWholeRow(const std::uint8_t* bgr)
 {
-    for (std::size_t t = 0; t < m_runs.size(); ++t) {
-        std::uint32_t b = 0, g = 0, r = 0;
-        for (const std::uint8_t* p = bgr + std::ptrdiff_t(3) * m_runs[t].Begin;
-             p < bgr + std::ptrdiff_t(3) * m_runs[t].End; p += 3)
-            b += p[0], g += p[1], r += p[2];
-        m_line[3 * t] = b * m_wholeWeight, m_line[3 * t + 1] = g * m_wholeWeight, m_line[3 * t + 2] = r * m_wholeWeight;
-    }
-    for (int x : m_edges)
-        AddColumn(m_columns[std::size_t(x)], bgr + std::ptrdiff_t(3) * x);
+    const auto sum = m_taps == 2 ? SumTaps<2> : m_taps == 3 ? SumTaps<3> : m_taps == 1 ? SumTaps<1> : SumTaps<0>;
+    sum(bgr, m_tapBegin.data(), m_tapWeights.data(), m_width, m_taps, m_line.data());
 }
 
-// Near 1:1 most columns straddle: each adds to its target column and the next (the spare
-// entry past the last), without a branch.
-void AreaAverager::SumSplitRow(const std::uint8_t* bgr)
+// Some columns of a row (a pass of an interlaced picture): each adds to the one or two target
+// columns it covers; those it misses count as black.
+void AreaAverager::SumPixels(int xStart, int xStep, int count, const std::uint8_t* bgr)
 {
-    std::fill(m_line.begin(), m_line.end(), 0u);
-    std::uint32_t* const line = m_line.data();
-    for (const Share& column : m_columns) {
-        std::uint32_t* sums = line + std::ptrdiff_t(3) * column.First;
+    std::vector<std::uint32_t> sums(m_line.size(), 0);
+    for (int k = 0; k < count; ++k, bgr += 3) {
+        const Share& column = m_columns[std::size_t(xStart) + std::size_t(k) * std::size_t(xStep)];
+        std::uint32_t* sum = &sums[std::size_t(column.First) * 3];
         for (int c = 0; c < 3; ++c)
-            sums[c] += bgr[c] * column.Weight, sums[3 + c] += bgr[c] * column.Rest;
-        bgr += 3;
+            sum[c] += bgr[c] * std::uint32_t(column.Weight), sum[3 + c] += bgr[c] * std::uint32_t(column.Rest);
     }
+    constexpr std::uint32_t half = 1u << (WeightBits - LineBits - 1);
+    for (std::size_t i = 0; i < sums.size(); ++i)
+        m_line[i] = std::uint16_t((sums[i] + half) >> (WeightBits - LineBits));
 }
 
-void AreaAverager::AddColumn(const Share& column, const std::uint8_t* bgr)
+void AreaAverager::AddRow(int y, const std::uint8_t* bgr)
 {
-    std::uint32_t* sums = &m_line[std::size_t(column.First) * 3];
-    for (int c = 0; c < 3; ++c)
-        sums[c] += bgr[c] * column.Weight;
-    if (column.Rest > 0) // the pixel straddles two target columns
-        for (int c = 0; c < 3; ++c)
-            sums[3 + c] += bgr[c] * column.Rest;
+    SumWholeRow(bgr);
+    const Share& row = m_rows[std::size_t(y)];
+    AddToRow(row.First, row.Weight, SourceWidth());
+    if (row.Rest > 0)
+        AddToRow(row.First + 1, row.Rest, SourceWidth());
 }
 
 void AreaAverager::AddPixels(int y, int xStart, int xStep, int count, const std::uint8_t* bgr)
 {
-    if (xStart == 0 && xStep == 1 && count == SourceWidth()) {
-        m_mostlySplit ? SumSplitRow(bgr) : SumWholeRow(bgr);
-    } else {
-        std::fill(m_line.begin(), m_line.end(), 0);
-        for (int k = 0; k < count; ++k)
-            AddColumn(m_columns[std::size_t(xStart) + std::size_t(k) * std::size_t(xStep)],
-                      bgr + std::ptrdiff_t(3) * k);
-    }
+    if (xStart == 0 && xStep == 1 && count == SourceWidth())
+        return AddRow(y, bgr);
+    SumPixels(xStart, xStep, count, bgr);
     const Share& row = m_rows[std::size_t(y)];
     AddToRow(row.First, row.Weight, count);
     if (row.Rest > 0)
         AddToRow(row.First + 1, row.Rest, count);
 }
 
-void AreaAverager::AddToRow(int row, std::uint32_t weight, int sourcePixels)
+// The row's first source row sets its sums (its memory is not cleared first); the others add.
+void AreaAverager::AddToRow(int row, std::uint16_t weight, int sourcePixels)
 {
-    std::vector<float>& means = m_means[std::size_t(row)];
-    if (means.empty())
-        means.assign(std::size_t(m_width) * 3, 0.0f);
-    const float part = float(double(weight) / m_unitsPerPixel);
-    float* mean = means.data();
-    const std::uint32_t* line = m_line.data();
-    for (std::size_t i = 0, n = means.size(); i < n; ++i) // vectorised by the compiler
-        mean[i] += float(std::int32_t(line[i])) * part;   // a row's sum stays below 2^31
+    std::uint32_t*& sums = m_open[std::size_t(row)];
+    const std::uint16_t* line = m_line.data();
+    const std::size_t n = std::size_t(m_width) * 3;
+    if (!sums) {
+        if (m_free.empty()) {
+            m_store.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(n));
+            m_free.push_back(m_store.back().get());
+        }
+        sums = m_free.back();
+        m_free.pop_back();
+        for (std::size_t i = 0; i < n; ++i) // vectorised by the compiler
+            sums[i] = std::uint32_t(line[i]) * weight;
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            sums[i] += std::uint32_t(line[i]) * weight;
+    }
     m_pending[std::size_t(row)] -= sourcePixels;
     if (m_pending[std::size_t(row)] == 0)
-        WriteRow(row);
+        RowComplete(row);
+}
+
+// A surface takes each row as it is done; a sink takes them in order, so a row done before the
+// ones above it waits for them.
+void AreaAverager::RowComplete(int row)
+{
+    if (!m_target.Sink)
+        return WriteRow(row);
+    while (m_nextToSink < m_height && m_pending[std::size_t(m_nextToSink)] == 0)
+        WriteRow(m_nextToSink++);
 }
 
 void AreaAverager::Finish()
@@ -129,26 +197,7 @@ void AreaAverager::Finish()
     for (int row = 0; row < m_height; ++row)
         if (m_pending[std::size_t(row)] >= 0)
             WriteRow(row);
-}
-
-void AreaAverager::WriteRow(int row)
-{
-    std::vector<float>& means = m_means[std::size_t(row)];
-    means.resize(std::size_t(m_width) * 3, 0.0f);
-    // Rounded to the nearest byte; a sum of parts may pass 255 by a hair.
-    const auto byte = [](float mean) { return std::uint8_t(std::int32_t(std::min(mean + 0.5f, 255.0f))); };
-    if (m_target.Turn == Orientation::Upright) {
-        std::uint8_t* out = m_target.RowFromTop(row);
-        const float* mean = means.data();
-        for (std::size_t i = 0, n = means.size(); i < n; ++i)
-            out[i] = byte(mean[i]);
-    } else {
-        for (float& mean : means)
-            mean = byte(mean);
-        PlaceTurned(row, means.data());
-    }
-    std::vector<float>().swap(means);
-    m_pending[std::size_t(row)] = -1;
+    m_nextToSink = m_height;
 }
 
 namespace {
@@ -173,16 +222,39 @@ Point UprightPixel(Orientation orientation, int x, int y, int width, int height)
 }
 } // namespace
 
-// The row's pixels lie on one line of the upright target, a fixed step apart.
-void AreaAverager::PlaceTurned(int row, const float* means)
+// Where the row's first pixel goes, in the surface at its upright place or in the sink's row,
+// and the step to the next: the row's pixels lie on one line of the upright target.
+std::uint8_t* AreaAverager::OutputLine(int row, std::ptrdiff_t* step)
 {
     const auto address = [&](int x) {
         const Point p = UprightPixel(m_target.Turn, x, row, m_width, m_height);
-        return m_target.RowFromTop(p.Y) + std::ptrdiff_t(3) * p.X;
+        return m_target.Sink ? m_outRow.data() + std::ptrdiff_t(3) * p.X
+                             : m_target.RowFromTop(p.Y) + std::ptrdiff_t(3) * p.X;
     };
-    std::uint8_t* out = address(0);
-    const std::ptrdiff_t step = m_width > 1 ? address(1) - out : 0;
-    for (int x = 0; x < m_width; ++x, out += step)
-        for (int c = 0; c < 3; ++c)
-            out[c] = std::uint8_t(means[3 * x + c]);
+    std::uint8_t* const first = address(0);
+    *step = m_width > 1 ? address(1) - first : 3;
+    return first;
+}
+
+// A row no source pixel reached is black; its sums go back to the store for the next row.
+void AreaAverager::WriteRow(int row)
+{
+    std::uint32_t* const sums = m_open[std::size_t(row)];
+    std::ptrdiff_t step = 0;
+    std::uint8_t* out = OutputLine(row, &step);
+    const std::size_t n = std::size_t(m_width) * 3;
+    if (step == 3 && sums) {
+        for (std::size_t i = 0; i < n; ++i) // vectorised by the compiler
+            out[i] = Byte(sums[i]);
+    } else {
+        for (std::size_t x = 0; x < n; x += 3, out += step)
+            for (std::size_t c = 0; c < 3; ++c)
+                out[c] = sums ? Byte(sums[x + c]) : 0;
+    }
+    if (sums)
+        m_free.push_back(sums);
+    m_open[std::size_t(row)] = nullptr;
+    m_pending[std::size_t(row)] = -1;
+    if (m_target.Sink)
+        m_target.Sink->TakeRow(m_outRow.data());
 }
