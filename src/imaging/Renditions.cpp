@@ -34,12 +34,16 @@ std::vector<std::unique_ptr<cDIBSection>> Draw(LoadedPicture& picture, const std
     std::vector<PixelTarget> targets;
     for (const Wanted& one : wanted) {
         const Img::Size size = StoredSize(picture, one);
-        surfaces.push_back(SwapsSides(one.Turn) ? NewSurface(size.Height, size.Width)
-                                                : NewSurface(size.Width, size.Height));
-        if (!surfaces.back())
+        const int width = SwapsSides(one.Turn) ? size.Height : size.Width;
+        const int height = SwapsSides(one.Turn) ? size.Width : size.Height;
+        if (one.Sink && !KeepsRowOrder(one.Turn))
             return {};
-        targets.push_back(*surfaces.back()->DibDC());
+        surfaces.push_back(one.Sink ? nullptr : NewSurface(width, height));
+        if (!one.Sink && !surfaces.back())
+            return {};
+        targets.push_back(one.Sink ? PixelTarget{nullptr, width, height, 0} : *surfaces.back()->DibDC());
         targets.back().Turn = one.Turn;
+        targets.back().Sink = one.Sink;
     }
     if (!picture.DrawScaledAll(targets))
         return {};
@@ -52,7 +56,7 @@ std::int64_t DrawBytes(const LoadedPicture& picture, const std::vector<Wanted>& 
     int widest = 0, tallest = 0;
     for (const Wanted& one : wanted) {
         const Img::Size size = StoredSize(picture, one);
-        surfaces += (std::int64_t(size.Width) * 3 + 3) / 4 * 4 * size.Height;
+        surfaces += one.Sink ? 0 : (std::int64_t(size.Width) * 3 + 3) / 4 * 4 * size.Height;
         widest = std::max(widest, size.Width);
         tallest = std::max(tallest, size.Height);
     }

@@ -16,18 +16,23 @@
 namespace Renditions {
 
 /// One picture wanted of the photo: the box the stored picture fits, and the orientation that
-/// stands it upright as it is drawn; Upright keeps it as stored.
+/// stands it upright as it is drawn; Upright keeps it as stored. With a sink, its rows go there
+/// in order from the top as they are made, instead of into a surface (only for a turn that
+/// KeepsRowOrder).
 struct Wanted {
     Img::Size Box;
     Orientation Turn = Orientation::Upright;
+    RowSink* Sink = nullptr;
 };
 
 /// Decodes the picture once, at the scale the largest box needs, and averages one surface per
-/// wanted picture from that decode, each fitting its box without enlarging; empty when the
-/// picture cannot be decoded (or the picture's stop flag ended the decode).
+/// wanted picture from that decode (null for one with a sink), each fitting its box without
+/// enlarging; empty when the picture cannot be decoded (or the picture's stop flag ended the
+/// decode), or when a sink is given a turn that does not keep the row order.
 std::vector<std::unique_ptr<cDIBSection>> Draw(LoadedPicture& picture, const std::vector<Wanted>& wanted);
 
-/// The bytes a Draw of these holds at most: its surfaces and the decoder's own memory.
+/// The bytes a Draw of these holds at most: its surfaces and the decoder's own memory (not a
+/// sink's).
 std::int64_t DrawBytes(const LoadedPicture& picture, const std::vector<Wanted>& wanted);
 
 } // namespace Renditions
