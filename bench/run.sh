@@ -38,7 +38,7 @@ if "$cli" --help | grep -q -- '--jobs'; then one_worker=(--jobs 1); fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 corpus=${BENCH_CORPUS:-$work/corpus}
-if [ ! -d "$corpus/current" ]; then
+if [ ! -d "$corpus/exif-chunk" ]; then
   echo "Making the corpus ..."
   "$bin/quillfen-bench-make-images" "$corpus" ${quick:+"$quick"}
 fi
@@ -175,6 +175,49 @@ ours=("$cli" "${one_worker[@]}" "$site" orientations)
 measure="orientations of ${#files[@]}, one core"
 peer=(exiv2 -q -g Exif.Image.Orientation -Pv "${files[@]}") && compare "$measure" "exiv2 (orientation read)" "<= 0.5" "$one_cpu"
 peer=("$floor" head "${files[@]}") && compare "$measure" "floor: first 64 KiB of each" - "$one_cpu"
+
+# A PNG with 32,000 eXIf chunks (PNG allows one): its EXIF is read once, the first chunk, in
+# time linear in the file; beside the same photo with one chunk.
+use_site exif-chunks
+one_chunk=$corpus/exif-chunk
+fresh_both() {
+  fresh
+  rm -rf "$one_chunk/thumbs"
+}
+prepare=fresh_both
+ours=("$cli" "${one_worker[@]}" "$site" thumbs orientations)
+peer=("$cli" "${one_worker[@]}" "$one_chunk" thumbs orientations) &&
+  compare "PNG with 32,000 eXIf chunks, one core" "the same photo with one eXIf chunk" "< 0.05 s" "$one_cpu"
+prepare=fresh
+
+# A stop while photos are in flight: SIGTERM half-way through a run, timed from the signal to the
+# exit, beside the run's whole time. Prints one row as compare does.
+stop_row() {
+  local measure=$1 cpus=$2 i pid start end stops=() wholes=() ratios=()
+  shift 2
+  if [ -n "${BENCH_ONLY:-}" ] && ! grep -Eq -- "$BENCH_ONLY" <<<"$measure stop"; then return; fi
+  for ((i = 0; i < runs; i++)); do
+    fresh
+    timed "$cpus" "$@"
+    wholes+=("$secs")
+    fresh
+    taskset -c "$cpus" "$@" >/dev/null 2>&1 &
+    pid=$!
+    sleep "$(awk -v w="$secs" 'BEGIN {print w / 2}')"
+    start=$(date +%s%N)
+    kill -TERM "$pid"
+    wait "$pid" || true
+    end=$(date +%s%N)
+    stops+=("$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f", (b - a) / 1e9}')")
+    ratios+=("$(awk -v a="${stops[-1]}" -v b="$secs" 'BEGIN {printf "%.4f", a / b}')")
+  done
+  printf '%-32s %-36s %8.3f %8.3f %7.2f x %9s  %-17s %7s %8s\n' "$measure" "stop: signal to exit vs whole run" \
+    "$(median "${stops[@]}")" "$(median "${wholes[@]}")" "$(median "${ratios[@]}")" - "< 1 s" - -
+}
+use_site big-jpeg
+stop_row "12000x9000 JPEG, --hidpi --web 4096, stopped" "$one_cpu" "$cli" "${one_worker[@]}" --hidpi --web 4096 "$site" thumbs
+use_site progressive
+stop_row "${#files[@]} progressive 31 MP, all cores, stopped" "$all_cpus" "$cli" --hidpi --web 4096 "$site" thumbs
 
 # The everyday run: every output is current, so Run All finds nothing to make.
 use_site current
