@@ -4,7 +4,10 @@
 
 #include "imaging/codec/AreaAverager.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 constexpr int WeightBits = 14; // a source pixel's part of a target pixel, in 1/16384ths
@@ -30,8 +33,9 @@ AreaAverager::AreaAverager(int fullWidth, int fullHeight, const PixelTarget& tar
         if (row.Rest > 0)
             m_pending[std::size_t(row.First) + 1] += SourceWidth();
     }
-    if (m_target.Sink)
-        m_outRow.resize(std::size_t(m_width) * 3);
+    // A sink's row, and a turned row on its way into place (after the sink's row when both).
+    m_outRow.resize(std::size_t(m_width) * 3 *
+                    ((m_target.Sink ? 1 : 0) + (m_target.Turn != Orientation::Upright ? 1 : 0)));
 }
 
 std::int64_t AreaAverager::HeldBytes(int sourceWidth, int sourceHeight, int width, int height, int openRows)
@@ -79,9 +83,11 @@ void AreaAverager::FindTaps()
         }
     }
     m_taps = *std::max_element(count.begin(), count.end());
+    if (m_taps > 3 && m_taps % 2 == 1 && m_taps < SourceWidth()) // pairs of taps for the vector code
+        ++m_taps;
     for (int& begin : m_tapBegin) // kept inside the row
         begin = std::min(begin, SourceWidth() - m_taps);
-    m_tapWeights.assign(std::size_t(m_width) * std::size_t(m_taps), 0);
+    m_tapWeights.assign(std::size_t(m_width) * std::size_t(m_taps) + 1, 0); // one spare: read, never used
     const auto weight = [&](int t, int x) -> std::uint16_t& {
         return m_tapWeights[std::size_t(t) * std::size_t(m_taps) + std::size_t(x - m_tapBegin[std::size_t(t)])];
     };
@@ -114,12 +120,73 @@ void SumTaps(const std::uint8_t* bgr, const int* begins, const std::uint16_t* we
         line[2] = std::uint16_t((r + half) >> (WeightBits - LineBits));
     }
 }
+// Three taps (a picture near its target's size, the web copies) with SSSE3: per target column,
+// its three source pixels' bytes are shuffled into pairs of 16-bit lanes and weighted with two
+// multiply-adds. The same sums as SumTaps<3>; the last columns, whose 16-byte load would pass
+// the row's end, are left to it.
+__attribute__((target("ssse3"))) int SumThreeTaps(const std::uint8_t* bgr, int sourceWidth, const int* begins,
+                                                  const std::uint16_t* weights, int width, std::uint16_t* line)
+{
+    const __m128i firstTwo = _mm_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
+    const __m128i third = _mm_setr_epi8(6, -1, -1, -1, 7, -1, -1, -1, 8, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i weightsTwo = _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, -1, -1, -1, -1);
+    const __m128i weightThird = _mm_setr_epi8(4, 5, -1, -1, 4, 5, -1, -1, 4, 5, -1, -1, -1, -1, -1, -1);
+    const __m128i half = _mm_set1_epi32(1 << (WeightBits - LineBits - 1));
+    int t = 0;
+    for (; t < width && 3 * begins[t] + 16 <= 3 * sourceWidth; ++t) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + std::ptrdiff_t(3) * begins[t]));
+        const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + std::ptrdiff_t(3) * t));
+        const __m128i sums =
+            _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(pixels, firstTwo), _mm_shuffle_epi8(w, weightsTwo)),
+                          _mm_madd_epi16(_mm_shuffle_epi8(pixels, third), _mm_shuffle_epi8(w, weightThird)));
+        const __m128i means = _mm_srli_epi32(_mm_add_epi32(sums, half), WeightBits - LineBits);
+        // Four lanes stored: the fourth is the next column's first, written over next (or the spare).
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(line + std::ptrdiff_t(3) * t), _mm_packs_epi32(means, means));
+    }
+    return t;
+}
+
+// An even number of taps (a picture shrunk more, the thumbnails) with SSSE3: two source pixels
+// at a time, each pair's bytes shuffled into 16-bit lanes beside each other and weighted with
+// one multiply-add. The same sums as SumTaps; the last columns, whose 8-byte loads would pass the
+// row's end, are left to it.
+__attribute__((target("ssse3"))) int SumTapPairs(const std::uint8_t* bgr, int sourceWidth, const int* begins,
+                                                 const std::uint16_t* weights, int width, int taps, std::uint16_t* line)
+{
+    const __m128i pair = _mm_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
+    const __m128i weightPair = _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, -1, -1, -1, -1);
+    const __m128i half = _mm_set1_epi32(1 << (WeightBits - LineBits - 1));
+    int t = 0;
+    for (; t < width && 3 * (begins[t] + taps) + 2 <= 3 * sourceWidth; ++t, weights += taps) {
+        const std::uint8_t* p = bgr + std::ptrdiff_t(3) * begins[t];
+        __m128i sums = _mm_setzero_si128();
+        for (int k = 0; k < taps; k += 2, p += 6) {
+            const __m128i pixels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            std::int32_t w = 0;
+            std::memcpy(&w, weights + k, sizeof w);
+            sums = _mm_add_epi32(sums, _mm_madd_epi16(_mm_shuffle_epi8(pixels, pair),
+                                                      _mm_shuffle_epi8(_mm_cvtsi32_si128(w), weightPair)));
+        }
+        const __m128i means = _mm_srli_epi32(_mm_add_epi32(sums, half), WeightBits - LineBits);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(line + std::ptrdiff_t(3) * t), _mm_packs_epi32(means, means));
+    }
+    return t;
+}
+
 } // namespace
 
 void AreaAverager::SumWholeRow(const std::uint8_t* bgr)
 {
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    int done = 0;
+    if (m_taps == 3 && ssse3)
+        done = SumThreeTaps(bgr, SourceWidth(), m_tapBegin.data(), m_tapWeights.data(), m_width, m_line.data());
+    else if (m_taps % 2 == 0 && ssse3)
+        done = SumTapPairs(bgr, SourceWidth(), m_tapBegin.data(), m_tapWeights.data(), m_width, m_taps, m_line.data());
     const auto sum = m_taps == 2 ? SumTaps<2> : m_taps == 3 ? SumTaps<3> : m_taps == 1 ? SumTaps<1> : SumTaps<0>;
-    sum(bgr, m_tapBegin.data(), m_tapWeights.data(), m_width, m_taps, m_line.data());
+    const std::size_t skipped = std::size_t(done) * std::size_t(m_taps);
+    sum(bgr, m_tapBegin.data() + done, m_tapWeights.data() + skipped, m_width - done, m_taps,
+        m_line.data() + std::ptrdiff_t(3) * done);
 }
 
 // Some columns of a row (a pass of an interlaced picture): each adds to the one or two target
@@ -236,23 +303,24 @@ std::uint8_t* AreaAverager::OutputLine(int row, std::ptrdiff_t* step)
     return first;
 }
 
-// A row no source pixel reached is black; its sums go back to the store for the next row.
+// A row no source pixel reached is black. A turned row's bytes are made in a row of their own
+// first (vector code), then placed a pixel at a time; its sums go back to the store.
 void AreaAverager::WriteRow(int row)
 {
     std::uint32_t* const sums = m_open[std::size_t(row)];
     std::ptrdiff_t step = 0;
     std::uint8_t* out = OutputLine(row, &step);
     const std::size_t n = std::size_t(m_width) * 3;
-    if (step == 3 && sums) {
+    std::uint8_t* const bytes = step == 3 ? out : m_outRow.data() + (m_target.Sink ? n : 0);
+    if (sums) {
         for (std::size_t i = 0; i < n; ++i) // vectorised by the compiler
-            out[i] = Byte(sums[i]);
-    } else {
-        for (std::size_t x = 0; x < n; x += 3, out += step)
-            for (std::size_t c = 0; c < 3; ++c)
-                out[c] = sums ? Byte(sums[x + c]) : 0;
-    }
-    if (sums)
+            bytes[i] = Byte(sums[i]);
         m_free.push_back(sums);
+    } else {
+        std::fill_n(bytes, n, 0);
+    }
+    for (std::size_t x = 0; step != 3 && x < n; x += 3, out += step)
+        out[0] = bytes[x], out[1] = bytes[x + 1], out[2] = bytes[x + 2];
     m_open[std::size_t(row)] = nullptr;
     m_pending[std::size_t(row)] = -1;
     if (m_target.Sink)
