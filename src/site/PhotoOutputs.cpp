@@ -37,8 +37,8 @@ QString LoadPhoto(const SiteFiles& files, const QString& name, ReadPhoto* photo)
 
 // The pictures to draw, one per box and turn (the web copies stand upright without their tag),
 // and for each wanted file the one it is encoded from, so its formats share one surface. A
-// picture that is one JPEG file and keeps its rows' order streams into that file's encoder as
-// it is decoded, so it is never held whole.
+// picture that is one JPEG file goes into that file's encoder row by row: straight from the
+// decode when it keeps its rows' order, so it is never held whole.
 struct Drawing {
     std::vector<Renditions::Wanted> Pictures;
     std::vector<std::size_t> PictureOf;
@@ -82,11 +82,13 @@ void StreamWhereItCan(Drawing& drawing, const Request& request, const ReadPhoto&
         const std::size_t i =
             std::size_t(std::find(drawing.PictureOf.begin(), drawing.PictureOf.end(), p) - drawing.PictureOf.begin());
         const Wanted& file = request.Files[i];
-        if (users != 1 || !KeepsRowOrder(drawing.Pictures[p].Turn))
+        if (users != 1)
             continue;
         const Img::Size size =
             Img::FitInBox(photo.Picture->Width(), photo.Picture->Height(), file.Box.width(), file.Box.height());
-        drawing.Streams[i] = OutputFormat::NewStreamEncoder(file.Format, size.Width, size.Height,
+        const bool swaps = SwapsSides(drawing.Pictures[p].Turn); // the upright picture's sides
+        drawing.Streams[i] = OutputFormat::NewStreamEncoder(file.Format, swaps ? size.Height : size.Width,
+                                                            swaps ? size.Width : size.Height,
                                                             QualityOf(file.Format, file.Kind), ProfileFor(file, photo),
                                                             OutputRecord::Encode(RecordOf(file, request.Photo, photo)));
         drawing.Pictures[p].Sink = drawing.Streams[i].get();
@@ -104,7 +106,7 @@ std::int64_t JobBytes(const LoadedPicture& picture, const Request& request, cons
         const Img::Size size = Img::FitInBox(picture.Width(), picture.Height(), file.Box.width(), file.Box.height());
         encoded += std::int64_t(size.Width) * size.Height * 3 / 4;
         if (drawing.Streams[i])
-            streams += OutputFormat::StreamWorkingBytes(size.Width);
+            streams += OutputFormat::StreamWorkingBytes(std::max(size.Width, size.Height));
         else
             working = std::max(working, OutputFormat::WorkingBytes(file.Format, size.Width, size.Height));
     }
