@@ -380,7 +380,7 @@ private slots:
         // Reads are answered from a buffer: a file of small chunks larger than one fill of it.
         QByteArray chunks;
         for (int i = 0; i < 6000; ++i)
-            chunks += Fixtures::PngChunk("tEXt", "k\0" + QByteArray::number(i));
+            chunks += Fixtures::PngChunk("tEXt", QByteArray("k\0", 2) + QByteArray::number(i));
         const QByteArray manyChunks = QByteArray(png).insert(8 + 25, chunks);
         QTest::newRow("png of many small chunks, whole") << manyChunks << true << QString();
         QTest::newRow("png of many small chunks, cut in its data")

@@ -61,7 +61,7 @@ struct PngInput {
     bool EndedEarly = false;
     qint64 BufferAt = 0; // the file offset of Buffer's first byte
     qint64 Buffered = 0; // bytes in Buffer
-    std::vector<char> Buffer = std::vector<char>(64 * 1024);
+    std::vector<char> Buffer = std::vector<char>(std::size_t(64) << 10);
 };
 
 // Copies what the buffer holds of [At, At + length) and moves on; how many bytes.
