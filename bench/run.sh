@@ -3,8 +3,8 @@
 # Benchmark against the peer tools: makes its own corpus (bench/make_bench_images.cpp), then
 # times each Quillfen step (quillfen-cli on a site folder) and each peer or floor program
 # alternately, A B A B, pinned to the same cores, and prints per measure the medians, the median
-# of the paired ratios (Quillfen / peer) in wall and in CPU time, and the target. Peak memory
-# comes from /usr/bin/time -v.
+# of the paired ratios (Quillfen / peer) in wall and in CPU time, the target, and the lowest and
+# highest paired wall ratio (the machine may be shared). Peak memory comes from /usr/bin/time -v.
 #   bash bench/run.sh [--quick]     --quick: a smaller corpus and one pair per measure
 #   BENCH_RUNS=N                    pairs per measure (default 5)
 #   BENCH_ONLY=REGEX                only the rows whose measure or peer matches (grep -E)
@@ -85,9 +85,15 @@ compare() {
     ratios+=("$(awk -v a="$our_secs" -v b="$secs" 'BEGIN {printf "%.4f", a / b}')")
     cpu_ratios+=("$(awk -v a="$our_cpu" -v b="$cpu" 'BEGIN {printf "%.4f", (b > 0 ? a / b : 0)}')")
   done
-  printf '%-32s %-36s %8.3f %8.3f %7.2f x %7.2f x  %-17s %7.1f %8.1f\n' "$measure" "$against" \
+  printf '%-32s %-36s %8.3f %8.3f %7.2f x %7.2f x  %-17s %7.1f %8.1f  %s\n' "$measure" "$against" \
     "$(median "${ours_all[@]}")" "$(median "${peers_all[@]}")" "$(median "${ratios[@]}")" \
-    "$(median "${cpu_ratios[@]}")" "$target" "$(median "${ours_mib[@]}")" "$(median "${peers_mib[@]}")"
+    "$(median "${cpu_ratios[@]}")" "$target" "$(median "${ours_mib[@]}")" "$(median "${peers_mib[@]}")" \
+    "$(spread "${ratios[@]}")"
+}
+
+# spread VALUE...: the lowest and highest of the paired ratios, as "0.98-1.07".
+spread() {
+  printf '%s\n' "$@" | sort -g | awk 'NR == 1 {low = $1} {high = $1} END {printf "%.2f-%.2f", low, high}'
 }
 
 # per_core COMMAND...: sets peer to the command run as one process per core over the site's
@@ -115,8 +121,8 @@ graphics=(gm mogrify -output-directory "$out" -create-directories -size 200x200 
 echo
 echo "Machine: $(nproc) cores ($(lscpu | sed -n 's/^Model name: *//p')); one-core runs on CPU $one_cpu," \
   "all-core runs on CPUs $all_cpus; $runs pair(s) per measure; CLI $([ ${#one_worker[@]} -gt 0 ] && echo "with --jobs" || echo "without --jobs: one process")"
-printf '%-32s %-36s %8s %8s %9s %9s  %-17s %7s %8s\n' measure against "ours s" "peer s" ratio "cpu ratio" target \
-  "our MiB" "peer MiB"
+printf '%-32s %-36s %8s %8s %9s %9s  %-17s %7s %8s  %s\n' measure against "ours s" "peer s" ratio "cpu ratio" target \
+  "our MiB" "peer MiB" "ratio spread"
 prepare=fresh
 
 use_site jpegs
@@ -211,8 +217,8 @@ stop_row() {
     stops+=("$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f", (b - a) / 1e9}')")
     ratios+=("$(awk -v a="${stops[-1]}" -v b="$secs" 'BEGIN {printf "%.4f", a / b}')")
   done
-  printf '%-32s %-36s %8.3f %8.3f %7.2f x %9s  %-17s %7s %8s\n' "$measure" "stop: signal to exit vs whole run" \
-    "$(median "${stops[@]}")" "$(median "${wholes[@]}")" "$(median "${ratios[@]}")" - "< 1 s" - -
+  printf '%-32s %-36s %8.3f %8.3f %7.2f x %9s  %-17s %7s %8s  %s\n' "$measure" "stop: signal to exit vs whole run" \
+    "$(median "${stops[@]}")" "$(median "${wholes[@]}")" "$(median "${ratios[@]}")" - "< 1 s" - - "$(spread "${stops[@]}") s"
 }
 use_site big-jpeg
 stop_row "12000x9000 JPEG, --hidpi --web 4096, stopped" "$one_cpu" "$cli" "${one_worker[@]}" --hidpi --web 4096 "$site" thumbs

@@ -212,11 +212,11 @@ std::unique_ptr<PngPicture> PngPicture::FromSource(std::unique_ptr<PhotoSource> 
 
 std::int64_t PngPicture::DecodeBytes(int widest, int tallest) const
 {
-    // libpng holds two raw rows (16-bit RGBA at most) and zlib's window; an interlaced picture
-    // keeps every target row open until its last pass, each summed in 64 bits.
-    const std::int64_t rows = std::int64_t(m_width) * (2 * 8 + 4 + 3);
-    const std::int64_t open = m_interlaced ? tallest : 4;
-    return rows + std::int64_t(widest) * 3 * 8 * open + (std::int64_t(1) << 20);
+    // libpng holds two raw rows (16-bit RGBA at most) and zlib's window, our reads a buffer; an
+    // interlaced picture keeps every target row open until its last pass.
+    const std::int64_t rows = std::int64_t(m_width) * (2 * 8 + 4 + 3) + (std::int64_t(64) << 10);
+    const int open = m_interlaced ? tallest : 3;
+    return rows + AreaAverager::HeldBytes(m_width, m_height, widest, tallest, open) + (std::int64_t(1) << 20);
 }
 
 bool PngPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)
