@@ -161,7 +161,7 @@ private slots:
             QCOMPARE(rows.Taken.size(), size.height());
             for (int y = 0; y < size.height(); ++y)
                 QCOMPARE(rows.Taken[y],
-                         QByteArray(reinterpret_cast<const char*>(target.RowFromTop(y)), rows.Width * 3));
+                         QByteArray(reinterpret_cast<const char*>(target.RowFromTop(y)), qsizetype(rows.Width) * 3));
         }
     }
 
