@@ -40,10 +40,11 @@ AreaAverager::AreaAverager(int fullWidth, int fullHeight, const PixelTarget& tar
 
 std::int64_t AreaAverager::HeldBytes(int sourceWidth, int sourceHeight, int width, int height, int openRows)
 {
-    const std::int64_t perSource = std::int64_t(sizeof(Share)) * 2 + 4; // its share and about two taps
-    const std::int64_t perTarget = 12 + 6 + 3;                          // taps, the line, a sink's row
-    const std::int64_t perTargetRow = std::int64_t(sizeof(std::uint32_t*)) + 8;
-    return perSource * (sourceWidth + sourceHeight) + perTarget * width + perTargetRow * height +
+    const std::int64_t taps = (std::int64_t(sourceWidth) + width - 1) / width + 2; // padded, with a spare
+    const std::int64_t perSource = sizeof(Share);                                  // its column's or row's share
+    const std::int64_t perTarget = 4 + 2 * taps + 6 + 6; // its taps, its line entry, a sink's and a turned row
+    const std::int64_t perTargetRow = std::int64_t(sizeof(std::uint32_t*)) + 8; // open and pending
+    return perSource * (std::int64_t(sourceWidth) + sourceHeight) + perTarget * width + perTargetRow * height +
            std::int64_t(openRows) * width * 3 * std::int64_t(sizeof(std::uint32_t));
 }
 
