@@ -121,6 +121,7 @@ void SumTaps(const std::uint8_t* bgr, const int* begins, const std::uint16_t* we
         line[2] = std::uint16_t((r + half) >> (WeightBits - LineBits));
     }
 }
+
 // Three taps (a picture near its target's size, the web copies) with SSSE3: per target column,
 // its three source pixels' bytes are shuffled into pairs of 16-bit lanes and weighted with two
 // multiply-adds. The same sums as SumTaps<3>; the last columns, whose 16-byte load would pass
