@@ -75,15 +75,16 @@ const QByteArray* ProfileFor(const Wanted& file, const ReadPhoto& photo)
     return file.Kind == OutputRecord::Role::Web ? &photo.Picture->IccProfile() : nullptr;
 }
 
+// A picture only one file is made of gets that file's stream encoder, when its format has one
+// (JPEG), as its sink; pictures several files share stay surfaces.
 void StreamWhereItCan(Drawing& drawing, const Request& request, const ReadPhoto& photo)
 {
     for (std::size_t p = 0; p < drawing.Pictures.size(); ++p) {
-        const auto users = std::count(drawing.PictureOf.begin(), drawing.PictureOf.end(), p);
+        if (std::count(drawing.PictureOf.begin(), drawing.PictureOf.end(), p) != 1)
+            continue;
         const std::size_t i =
             std::size_t(std::find(drawing.PictureOf.begin(), drawing.PictureOf.end(), p) - drawing.PictureOf.begin());
         const Wanted& file = request.Files[i];
-        if (users != 1)
-            continue;
         const Img::Size size =
             Img::FitInBox(photo.Picture->Width(), photo.Picture->Height(), file.Box.width(), file.Box.height());
         const bool swaps = SwapsSides(drawing.Pictures[p].Turn); // the upright picture's sides
