@@ -4,7 +4,9 @@
 // pngs/ (2000 x 1500), big-jpeg/ (12000 x 9000), big-png/ (8000 x 8000), exif/ (small JPEGs with
 // the same EXIF block, for the orientation step), scan/ (many small files and some thumbs),
 // progressive/ (31 MP progressive JPEGs, for peak memory with every core) and current/ (many
-// small photos, whose outputs the benchmark makes once, for the run that finds nothing to do).
+// small photos, whose outputs the benchmark makes once, for the run that finds nothing to do),
+// exif-chunks/ (a PNG holding 32,000 eXIf chunks, where PNG allows one) and exif-chunk/ (the
+// same PNG with one).
 
 #include <png.h>
 #include <turbojpeg.h>
@@ -261,6 +263,53 @@ bool WritePng(const std::string& path, int width, int height, int index)
     return std::fclose(file) == 0;
 }
 
+std::uint32_t Crc32(const std::string& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string BigEndian32(std::uint32_t value)
+{
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+// One eXIf chunk: a big-endian EXIF block whose one IFD holds the orientation alone.
+std::string ExifChunk(int orientation)
+{
+    std::string exif("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01", 18);
+    exif += {char(0), char(orientation), char(0), char(0)};
+    exif += std::string(4, '\0'); // no next IFD
+    const std::string typed = "eXIf" + exif;
+    return BigEndian32(std::uint32_t(exif.size())) + typed + BigEndian32(Crc32(typed));
+}
+
+// A small PNG with count eXIf chunks after its header, each turning it a different way.
+bool WriteExifChunkPng(const std::string& path, int count)
+{
+    if (!WritePng(path, 64, 48, 1))
+        return false;
+    std::string png;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            png.append(buffer, read);
+        std::fclose(file);
+    }
+    constexpr std::size_t afterHeader = 8 + 25; // the signature and IHDR
+    if (png.size() < afterHeader)
+        return false;
+    std::string chunks;
+    for (int i = 0; i < count; ++i)
+        chunks += ExifChunk(1 + i % 8);
+    return WriteFile(path, png.insert(afterHeader, chunks));
+}
+
 std::string Numbered(const std::string& folder, const char* prefix, int index, const char* extension)
 {
     char name[64];
@@ -303,6 +352,8 @@ std::vector<std::function<bool()>> Jobs(const std::string& root, const Counts& c
         });
     for (int i = 1; i <= counts.Current; ++i)
         jobs.push_back([=] { return WriteCameraJpeg(Numbered(root + "/current", "CUR_", i, ".jpg"), 64, 48, i, 80); });
+    jobs.push_back([=] { return WriteExifChunkPng(root + "/exif-chunks/chunks.png", 32000); });
+    jobs.push_back([=] { return WriteExifChunkPng(root + "/exif-chunk/chunks.png", 1); });
     for (auto& job : ScanJobs(root + "/scan", counts.ScanFiles))
         jobs.push_back(std::move(job));
     return jobs;
@@ -336,7 +387,8 @@ int main(int argc, char** argv)
     const std::string root = argv[1];
     const Counts counts = quick ? Counts{8, 2, 100, 3000, 4, 1000} : Counts{};
     std::error_code error;
-    for (const char* sub : {"big-jpeg", "big-png", "jpegs", "pngs", "exif", "scan/thumbs", "progressive", "current"})
+    for (const char* sub : {"big-jpeg", "big-png", "jpegs", "pngs", "exif", "scan/thumbs", "progressive", "current",
+                            "exif-chunks", "exif-chunk"})
         std::filesystem::create_directories(root + "/" + sub, error);
     if (!RunAll(Jobs(root, counts))) {
         std::fprintf(stderr, "cannot write the benchmark corpus into %s\n", argv[1]);

@@ -3,8 +3,8 @@
 # Benchmark against the peer tools: makes its own corpus (bench/make_bench_images.cpp), then
 # times each Quillfen step (quillfen-cli on a site folder) and each peer or floor program
 # alternately, A B A B, pinned to the same cores, and prints per measure the medians, the median
-# of the paired ratios (Quillfen / peer) in wall and in CPU time, and the target. Peak memory
-# comes from /usr/bin/time -v.
+# of the paired ratios (Quillfen / peer) in wall and in CPU time, the target, and the lowest and
+# highest paired wall ratio (the machine may be shared). Peak memory comes from /usr/bin/time -v.
 #   bash bench/run.sh [--quick]     --quick: a smaller corpus and one pair per measure
 #   BENCH_RUNS=N                    pairs per measure (default 5)
 #   BENCH_ONLY=REGEX                only the rows whose measure or peer matches (grep -E)
@@ -38,7 +38,7 @@ if "$cli" --help | grep -q -- '--jobs'; then one_worker=(--jobs 1); fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 corpus=${BENCH_CORPUS:-$work/corpus}
-if [ ! -d "$corpus/current" ]; then
+if [ ! -d "$corpus/exif-chunk" ]; then
   echo "Making the corpus ..."
   "$bin/quillfen-bench-make-images" "$corpus" ${quick:+"$quick"}
 fi
@@ -85,9 +85,15 @@ compare() {
     ratios+=("$(awk -v a="$our_secs" -v b="$secs" 'BEGIN {printf "%.4f", a / b}')")
     cpu_ratios+=("$(awk -v a="$our_cpu" -v b="$cpu" 'BEGIN {printf "%.4f", (b > 0 ? a / b : 0)}')")
   done
-  printf '%-32s %-36s %8.3f %8.3f %7.2f x %7.2f x  %-17s %7.1f %8.1f\n' "$measure" "$against" \
+  printf '%-32s %-36s %8.3f %8.3f %7.2f x %7.2f x  %-17s %7.1f %8.1f  %s\n' "$measure" "$against" \
     "$(median "${ours_all[@]}")" "$(median "${peers_all[@]}")" "$(median "${ratios[@]}")" \
-    "$(median "${cpu_ratios[@]}")" "$target" "$(median "${ours_mib[@]}")" "$(median "${peers_mib[@]}")"
+    "$(median "${cpu_ratios[@]}")" "$target" "$(median "${ours_mib[@]}")" "$(median "${peers_mib[@]}")" \
+    "$(spread "${ratios[@]}")"
+}
+
+# spread VALUE...: the lowest and highest of the paired ratios, as "0.98-1.07".
+spread() {
+  printf '%s\n' "$@" | sort -g | awk 'NR == 1 {low = $1} {high = $1} END {printf "%.2f-%.2f", low, high}'
 }
 
 # per_core COMMAND...: sets peer to the command run as one process per core over the site's
@@ -147,8 +153,8 @@ graphics=(gm mogrify -output-directory "$out" -create-directories -size 200x200 
 echo
 echo "Machine: $(nproc) cores ($(lscpu | sed -n 's/^Model name: *//p')); one-core runs on CPU $one_cpu," \
   "all-core runs on CPUs $all_cpus; $runs pair(s) per measure; CLI $([ ${#one_worker[@]} -gt 0 ] && echo "with --jobs" || echo "without --jobs: one process")"
-printf '%-32s %-36s %8s %8s %9s %9s  %-17s %7s %8s\n' measure against "ours s" "peer s" ratio "cpu ratio" target \
-  "our MiB" "peer MiB"
+printf '%-32s %-36s %8s %8s %9s %9s  %-17s %7s %8s  %s\n' measure against "ours s" "peer s" ratio "cpu ratio" target \
+  "our MiB" "peer MiB" "ratio spread"
 prepare=fresh
 
 use_site jpegs
@@ -229,6 +235,49 @@ ours=("$cli" "${one_worker[@]}" "$site" orientations)
 measure="orientations of ${#files[@]}, one core"
 peer=(exiv2 -q -g Exif.Image.Orientation -Pv "${files[@]}") && compare "$measure" "exiv2 (orientation read)" "<= 0.5" "$one_cpu"
 peer=("$floor" head "${files[@]}") && compare "$measure" "floor: first 64 KiB of each" - "$one_cpu"
+
+# A PNG with 32,000 eXIf chunks (PNG allows one): its EXIF is read once, the first chunk, in
+# time linear in the file; beside the same photo with one chunk.
+use_site exif-chunks
+one_chunk=$corpus/exif-chunk
+fresh_both() {
+  fresh
+  rm -rf "$one_chunk/thumbs"
+}
+prepare=fresh_both
+ours=("$cli" "${one_worker[@]}" "$site" thumbs orientations)
+peer=("$cli" "${one_worker[@]}" "$one_chunk" thumbs orientations) &&
+  compare "PNG with 32,000 eXIf chunks, one core" "the same photo with one eXIf chunk" "< 0.05 s" "$one_cpu"
+prepare=fresh
+
+# A stop while photos are in flight: SIGTERM half-way through a run, timed from the signal to the
+# exit, beside the run's whole time. Prints one row as compare does.
+stop_row() {
+  local measure=$1 cpus=$2 i pid start end stops=() wholes=() ratios=()
+  shift 2
+  if [ -n "${BENCH_ONLY:-}" ] && ! grep -Eq -- "$BENCH_ONLY" <<<"$measure stop"; then return; fi
+  for ((i = 0; i < runs; i++)); do
+    fresh
+    timed "$cpus" "$@"
+    wholes+=("$secs")
+    fresh
+    taskset -c "$cpus" "$@" >/dev/null 2>&1 &
+    pid=$!
+    sleep "$(awk -v w="$secs" 'BEGIN {print w / 2}')"
+    start=$(date +%s%N)
+    kill -TERM "$pid"
+    wait "$pid" || true
+    end=$(date +%s%N)
+    stops+=("$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f", (b - a) / 1e9}')")
+    ratios+=("$(awk -v a="${stops[-1]}" -v b="$secs" 'BEGIN {printf "%.4f", a / b}')")
+  done
+  printf '%-32s %-36s %8.3f %8.3f %7.2f x %9s  %-17s %7s %8s  %s\n' "$measure" "stop: signal to exit vs whole run" \
+    "$(median "${stops[@]}")" "$(median "${wholes[@]}")" "$(median "${ratios[@]}")" - "< 1 s" - - "$(spread "${stops[@]}") s"
+}
+use_site big-jpeg
+stop_row "12000x9000 JPEG, --hidpi --web 4096, stopped" "$one_cpu" "$cli" "${one_worker[@]}" --hidpi --web 4096 "$site" thumbs
+use_site progressive
+stop_row "${#files[@]} progressive 31 MP, all cores, stopped" "$all_cpus" "$cli" --hidpi --web 4096 "$site" thumbs
 
 # The everyday run: every output is current, so Run All finds nothing to make.
 use_site current

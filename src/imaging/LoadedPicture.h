@@ -27,6 +27,9 @@ public:
     /// at the scale the largest target needs; false when it cannot.
     virtual bool DrawScaledAll(const std::vector<PixelTarget>& targets) = 0;
     bool DrawScaled(const PixelTarget& target) override { return DrawScaledAll({target}); }
+    /// True when a draw hands each target's rows to a row sink the target names, in order from
+    /// the top, as they are made (the targets' rows go through the area averager).
+    virtual bool StreamsRows() const { return false; }
     /// The bytes a draw holds at most besides its targets, the largest of which (before its
     /// turn) is widest x tallest: the decoder's own memory and the rows on their way.
     virtual std::int64_t DecodeBytes(int widest, int tallest) const = 0;

@@ -12,3 +12,8 @@ bool SwapsSides(Orientation orientation)
 {
     return int(orientation) >= 5;
 }
+
+bool KeepsRowOrder(Orientation orientation)
+{
+    return orientation == Orientation::Upright || orientation == Orientation::Mirrored;
+}

@@ -36,3 +36,7 @@ Orientation OrientationFromExif(int value);
 
 /// True for the orientations whose upright picture swaps width and height (5 to 8).
 bool SwapsSides(Orientation orientation);
+
+/// True for the orientations whose upright rows are the stored rows in the same order, each
+/// kept or mirrored (1 and 2): such a picture can be written out row by row as it is decoded.
+bool KeepsRowOrder(Orientation orientation);

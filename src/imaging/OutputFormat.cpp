@@ -6,6 +6,7 @@
 
 #include "imaging/RaisedError.h"
 #include "imaging/codec/AvifFile.h"
+#include "imaging/codec/JpegRowEncoder.h"
 #include "imaging/codec/WebpFile.h"
 #include "imaging/mIntelJPEGLibrary.h"
 
@@ -114,6 +115,19 @@ QByteArray Encode(Kind kind, cDIBSection& surface, int quality, const QByteArray
     case Kind::Avif: return AvifFile::Encode(surface, quality, iccProfile, comment, why);
     }
     return {};
+}
+
+std::unique_ptr<StreamEncoder> NewStreamEncoder(Kind kind, int width, int height, int quality,
+                                                const QByteArray* iccProfile, const QByteArray& comment)
+{
+    if (kind != Kind::Jpeg)
+        return nullptr;
+    return std::make_unique<JpegRowEncoder>(width, height, quality, comment, iccProfile);
+}
+
+std::int64_t StreamWorkingBytes(int width)
+{
+    return JpegRowEncoder::WorkingBytes(width);
 }
 
 std::int64_t WorkingBytes(Kind kind, int width, int height)

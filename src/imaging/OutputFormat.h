@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace OutputFormat {
 
@@ -39,6 +40,23 @@ constexpr qsizetype MaxCommentBytes = 65533;
 /// (at most MaxCommentBytes) when they are not empty; empty, and why in *why, when it cannot be made.
 QByteArray Encode(Kind kind, cDIBSection& surface, int quality, const QByteArray& iccProfile, const QByteArray& comment,
                   QString* why);
+
+/// An encoder that takes a picture's rows in order from the top as they are made, so the
+/// picture is never held whole.
+class StreamEncoder : public RowSink {
+public:
+    /// The whole file once every row came; empty, and why in *why, when it failed or rows are missing.
+    virtual QByteArray TakeFile(QString* why) = 0;
+};
+
+/// An encoder of the kind for a width x height picture that takes its rows as they are made,
+/// writing the same file Encode makes of them, the colour profile read from *iccProfile when the
+/// first row comes; null for a kind whose encoder needs the whole picture (WebP, AVIF).
+std::unique_ptr<StreamEncoder> NewStreamEncoder(Kind kind, int width, int height, int quality,
+                                                const QByteArray* iccProfile, const QByteArray& comment);
+
+/// The memory a stream encode of a picture width pixels wide holds beside its file.
+std::int64_t StreamWorkingBytes(int width);
 
 /// The memory an encode of a width x height picture of the kind holds beside the surface and
 /// its output, at most: nothing of note for JPEG, the encoder's pictures and state for the others.

@@ -8,6 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 
+/// Takes a target's rows in order from the top, in place of a surface that holds them all: a
+/// picture streamed into an encoder holds a few rows rather than the whole frame.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    /// Takes the next row from the top: the target's Width pixels, blue, green, red bytes.
+    virtual void TakeRow(const std::uint8_t* bgr) = 0;
+};
+
 struct PixelTarget {
     std::uint8_t* Bits = nullptr; ///< first byte of the pixel memory (the bottom row)
     int Width = 0;
@@ -16,6 +25,9 @@ struct PixelTarget {
     /// The orientation that stands the picture upright as it is written here: the picture
     /// drawn is StoredWidth x StoredHeight, turned into Width x Height; Upright as it is.
     Orientation Turn = Orientation::Upright;
+    /// When set, the rows go to the sink in order from the top and Bits is not used; only for
+    /// turns that keep the rows in order (KeepsRowOrder).
+    RowSink* Sink = nullptr;
 
     /// True when the turn swaps width and height (orientations 5 to 8).
     bool SwapsSides() const { return ::SwapsSides(Turn); }

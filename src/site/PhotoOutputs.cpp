@@ -36,10 +36,13 @@ QString LoadPhoto(const SiteFiles& files, const QString& name, const ImageFormat
 }
 
 // The pictures to draw, one per box and turn (the web copies stand upright without their tag),
-// and for each wanted file the one it is encoded from, so its formats share one surface.
+// and for each wanted file the one it is encoded from, so its formats share one surface. A
+// picture that is one JPEG file goes into that file's encoder row by row: straight from the
+// decode when it keeps its rows' order, so it is never held whole.
 struct Drawing {
     std::vector<Renditions::Wanted> Pictures;
     std::vector<std::size_t> PictureOf;
+    std::vector<std::unique_ptr<OutputFormat::StreamEncoder>> Streams; // per wanted file; null: from a surface
 };
 
 Drawing Pictures(const Request& request, std::int16_t orientation)
@@ -57,41 +60,83 @@ Drawing Pictures(const Request& request, std::int16_t orientation)
         if (same == drawing.Pictures.end())
             drawing.Pictures.push_back(picture);
     }
+    drawing.Streams.resize(request.Files.size());
     return drawing;
 }
 
+OutputRecord::Record RecordOf(const Wanted& file, const QString& photoName, const ReadPhoto& photo)
+{
+    return {photoName, photo.Identity, photo.Orientation, file.Kind, file.Box.width(), file.Box.height()};
+}
+
+// The colour profile goes into the web copies only: thumbnails stay small.
+const QByteArray* ProfileFor(const Wanted& file, const ReadPhoto& photo)
+{
+    return file.Kind == OutputRecord::Role::Web ? &photo.Picture->IccProfile() : nullptr;
+}
+
+// A picture only one file is made of gets that file's stream encoder, when its format has one
+// (JPEG), as its sink; pictures several files share stay surfaces.
+void StreamWhereItCan(Drawing& drawing, const Request& request, const ReadPhoto& photo)
+{
+    for (std::size_t p = 0; p < drawing.Pictures.size(); ++p) {
+        if (std::count(drawing.PictureOf.begin(), drawing.PictureOf.end(), p) != 1)
+            continue;
+        const std::size_t i =
+            std::size_t(std::find(drawing.PictureOf.begin(), drawing.PictureOf.end(), p) - drawing.PictureOf.begin());
+        const Wanted& file = request.Files[i];
+        const Img::Size size =
+            Img::FitInBox(photo.Picture->Width(), photo.Picture->Height(), file.Box.width(), file.Box.height());
+        const bool swaps = SwapsSides(drawing.Pictures[p].Turn); // the upright picture's sides
+        drawing.Streams[i] = OutputFormat::NewStreamEncoder(file.Format, swaps ? size.Height : size.Width,
+                                                            swaps ? size.Width : size.Height,
+                                                            QualityOf(file.Format, file.Kind), ProfileFor(file, photo),
+                                                            OutputRecord::Encode(RecordOf(file, request.Photo, photo)));
+        drawing.Pictures[p].Sink = drawing.Streams[i].get();
+    }
+}
+
 // What the job holds at most: the draw, each file's encoded bytes (at most about three quarters
-// of a byte a pixel), and the working memory of the largest encode (one runs at a time).
+// of a byte a pixel), the streams' encoders (all at once, during the decode) and the working
+// memory of the largest encode from a surface (one runs at a time).
 std::int64_t JobBytes(const LoadedPicture& picture, const Request& request, const Drawing& drawing)
 {
-    std::int64_t encoded = 0, working = 0;
-    for (const Wanted& file : request.Files) {
+    std::int64_t encoded = 0, streams = 0, working = 0;
+    for (std::size_t i = 0; i < request.Files.size(); ++i) {
+        const Wanted& file = request.Files[i];
         const Img::Size size = Img::FitInBox(picture.Width(), picture.Height(), file.Box.width(), file.Box.height());
         encoded += std::int64_t(size.Width) * size.Height * 3 / 4;
-        working = std::max(working, OutputFormat::WorkingBytes(file.Format, size.Width, size.Height));
+        if (drawing.Streams[i])
+            streams += OutputFormat::StreamWorkingBytes(std::max(size.Width, size.Height));
+        else
+            working = std::max(working, OutputFormat::WorkingBytes(file.Format, size.Width, size.Height));
     }
-    return Renditions::DrawBytes(picture, drawing.Pictures) + encoded + working;
+    return Renditions::DrawBytes(picture, drawing.Pictures) + encoded + streams + working;
 }
 
-// The file of one wanted output in its format, with its record; "" and why when it cannot be encoded.
-QByteArray Encode(cDIBSection& surface, const Wanted& file, const QString& photoName, const ReadPhoto& photo,
-                  QString* why)
+// The file of one wanted output in its format, with its record, from its stream or its surface;
+// "" and why when it cannot be encoded.
+QByteArray Encode(const Drawing& drawing, const std::vector<std::unique_ptr<cDIBSection>>& surfaces, std::size_t i,
+                  const Request& request, const ReadPhoto& photo, QString* why)
 {
-    const bool web = file.Kind == OutputRecord::Role::Web;
-    const OutputRecord::Record record{photoName, photo.Identity,   photo.Orientation,
-                                      file.Kind, file.Box.width(), file.Box.height()};
-    return OutputFormat::Encode(file.Format, surface, QualityOf(file.Format, file.Kind),
-                                web ? photo.Picture->IccProfile() : QByteArray(), OutputRecord::Encode(record), why);
+    if (drawing.Streams[i])
+        return drawing.Streams[i]->TakeFile(why);
+    const Wanted& file = request.Files[i];
+    const QByteArray* profile = ProfileFor(file, photo);
+    return OutputFormat::Encode(file.Format, *surfaces[drawing.PictureOf[i]], QualityOf(file.Format, file.Kind),
+                                profile ? *profile : QByteArray(),
+                                OutputRecord::Encode(RecordOf(file, request.Photo, photo)), why);
 }
 
-QString WriteOne(const SiteFiles& files, cDIBSection& drawn, const Wanted& file, const QString& photoName,
+QString WriteOne(const SiteFiles& files, const Drawing& drawing,
+                 const std::vector<std::unique_ptr<cDIBSection>>& surfaces, std::size_t i, const Request& request,
                  const ReadPhoto& photo)
 {
     QString why;
-    const QByteArray jpeg = Encode(drawn, file, photoName, photo, &why);
-    if (jpeg.isEmpty())
+    const QByteArray encoded = Encode(drawing, surfaces, i, request, photo, &why);
+    if (encoded.isEmpty())
         return why;
-    const Status written = files.WriteOutput(file.Area, file.Name, jpeg);
+    const Status written = files.WriteOutput(request.Files[i].Area, request.Files[i].Name, encoded);
     return written ? QString() : written.Text();
 }
 
@@ -105,7 +150,8 @@ Outcome WriteAll(const SiteFiles& files, const Request& request, const Shared& s
     outcome.Orientation = photo.Orientation;
     if (!photo.Picture)
         return outcome;
-    const Drawing drawing = Pictures(request, photo.Orientation);
+    Drawing drawing = Pictures(request, photo.Orientation);
+    StreamWhereItCan(drawing, request, photo);
     const std::int64_t bytes = JobBytes(*photo.Picture, request, drawing);
     if (shared.Budget && !shared.Budget->Reserve(bytes, shared.Stop)) {
         outcome.Stopped = true;
@@ -128,8 +174,7 @@ Outcome WriteAll(const SiteFiles& files, const Request& request, const Shared& s
             outcome.Stopped = true;
             return outcome;
         }
-        outcome.WriteFailures.push_back(
-            WriteOne(files, *surfaces[drawing.PictureOf[i]], request.Files[i], request.Photo, photo));
+        outcome.WriteFailures.push_back(WriteOne(files, drawing, surfaces, i, request, photo));
     }
     return outcome;
 }

@@ -118,6 +118,53 @@ private slots:
         }
     }
 
+    // A row sink takes the rows in order from the top, each the surface's row: also from an
+    // interlaced PNG, whose rows are done out of order, and mirrored.
+    void aSinkTakesTheSurfacesRowsInOrder_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("turn");
+        const auto pixel = [](int x, int y) { return Rgba{(x * 7 + y) % 256, (x * y) % 256, (y * 5) % 256}; };
+        const QByteArray jpeg = Fixtures::Jpeg(83, 61, pixel, TJSAMP_420);
+        QTest::newRow("JPEG") << jpeg << int(Orientation::Upright);
+        QTest::newRow("JPEG mirrored") << jpeg << int(Orientation::Mirrored);
+        QTest::newRow("PNG") << Fixtures::Png(83, 61, pixel, {PNG_COLOR_TYPE_RGB, 8, false, {}})
+                             << int(Orientation::Upright);
+        QTest::newRow("interlaced PNG") << Fixtures::Png(83, 61, pixel, {PNG_COLOR_TYPE_RGB, 8, true, {}})
+                                        << int(Orientation::Mirrored);
+    }
+    void aSinkTakesTheSurfacesRowsInOrder()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, turn);
+        struct Rows : RowSink {
+            QList<QByteArray> Taken;
+            int Width = 0;
+            void TakeRow(const std::uint8_t* bgr) override
+            {
+                Taken.append(QByteArray(reinterpret_cast<const char*>(bgr), qsizetype(Width) * 3));
+            }
+        };
+        for (const QSize size : {QSize(83, 61), QSize(80, 59), QSize(30, 22)}) { // the size, near it, well below
+            const QString path = m_dir.filePath(QStringLiteral("picture"));
+            WriteBytes(path, bytes);
+            auto picture = LoadedPicture::OpenFile(path);
+            cDIBSection surface;
+            QVERIFY(picture && surface.Create(size.width(), size.height()));
+            PixelTarget target = *surface.DibDC();
+            target.Turn = Orientation(turn);
+            QVERIFY(picture->DrawScaled(target));
+            Rows rows;
+            rows.Width = size.width();
+            const PixelTarget streamed{nullptr, size.width(), size.height(), 0, Orientation(turn), &rows};
+            QVERIFY(picture->DrawScaled(streamed));
+            QCOMPARE(rows.Taken.size(), size.height());
+            for (int y = 0; y < size.height(); ++y)
+                QCOMPARE(rows.Taken[y],
+                         QByteArray(reinterpret_cast<const char*>(target.RowFromTop(y)), qsizetype(rows.Width) * 3));
+        }
+    }
+
     void edgeColumnKeepsItsTrueWeight()
     {
         // 1601 = 200 blocks and one column: the white last column is 1 of the 8.005 columns

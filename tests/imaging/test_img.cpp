@@ -377,6 +377,14 @@ private slots:
         QTest::newRow("png cut in its checksum") << png.left(png.indexOf("IEND") - 6) << false << endsEarly;
         QTest::newRow("interlaced png cut in its last pass")
             << interlaced.left(interlaced.size() * 7 / 8) << false << endsEarly;
+        // Reads are answered from a buffer: a file of small chunks larger than one fill of it.
+        QByteArray chunks;
+        for (int i = 0; i < 6000; ++i)
+            chunks += Fixtures::PngChunk("tEXt", QByteArray("k\0", 2) + QByteArray::number(i));
+        const QByteArray manyChunks = QByteArray(png).insert(8 + 25, chunks);
+        QTest::newRow("png of many small chunks, whole") << manyChunks << true << QString();
+        QTest::newRow("png of many small chunks, cut in its data")
+            << manyChunks.left(manyChunks.indexOf("IDAT") + 40) << false << endsEarly;
         QByteArray badCrc = png;
         badCrc[png.indexOf("IDAT") + 20] = char(badCrc[png.indexOf("IDAT") + 20] ^ 0x55);
         QTest::newRow("png checksum wrong") << badCrc << false << QString();

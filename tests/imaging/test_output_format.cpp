@@ -226,6 +226,66 @@ private slots:
         QVERIFY2(why.contains(reason), qPrintable(why));
     }
 
+    // A picture streamed row by row into its encoder gives the very file its surface gives: the
+    // web copies streamed from the decoder and those drawn whole (turned) are alike. A profile
+    // larger than one marker is split as the surface encoder splits it.
+    void aStreamedJpegIsTheSurfacesFile_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<int>("profileBytes");
+        QTest::addColumn<QByteArray>("comment");
+        QTest::newRow("odd width, no profile, no comment") << QSize(61, 41) << 85 << 0 << QByteArray();
+        QTest::newRow("one pixel") << QSize(1, 1) << 75 << 0 << QByteArray("c");
+        QTest::newRow("one row, a long comment") << QSize(300, 1) << 85 << 0 << LongComment();
+        QTest::newRow("a profile in two markers") << QSize(33, 70) << 85 << 70000 << QByteArray("r");
+        QTest::newRow("quality 96 takes the accurate DCT") << QSize(40, 17) << 96 << 200 << QByteArray("r");
+        QTest::newRow("rows past the file's first guess of its size") << QSize(200, 200) << 100 << 0 << QByteArray();
+    }
+    void aStreamedJpegIsTheSurfacesFile()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, quality);
+        QFETCH(int, profileBytes);
+        QFETCH(QByteArray, comment);
+        cDIBSection surface;
+        QVERIFY(surface.Create(size.width(), size.height()));
+        Fixtures::FillSurface(surface, [](int x, int y) {
+            return Rgba{(x * 37 + y * 11) % 256, (x * y) % 256, y % 256};
+        });
+        QByteArray profile(profileBytes, Qt::Uninitialized);
+        for (qsizetype i = 0; i < profile.size(); ++i)
+            profile[i] = char(i * 7);
+        QString why;
+        const QByteArray whole = OutputFormat::Encode(Kind::Jpeg, surface, quality, profile, comment, &why);
+        QVERIFY2(!whole.isEmpty(), qPrintable(why));
+        const QByteArray later = profile; // read when the first row comes, as a decode sets it
+        QByteArray given;
+        auto stream = OutputFormat::NewStreamEncoder(Kind::Jpeg, size.width(), size.height(), quality, &given, comment);
+        QVERIFY(stream);
+        given = later;
+        for (int y = 0; y < size.height(); ++y)
+            stream->TakeRow(surface.DibDC()->RowFromTop(y));
+        QCOMPARE(stream->TakeFile(&why), whole);
+    }
+
+    void aStreamFailsWhenRowsAreMissingOrItCannotStart()
+    {
+        QString why;
+        auto cut = OutputFormat::NewStreamEncoder(Kind::Jpeg, 4, 3, 85, nullptr, {});
+        const std::uint8_t row[12] = {};
+        cut->TakeRow(row);
+        QCOMPARE(cut->TakeFile(&why), QByteArray());
+        QVERIFY2(why.contains("ended early"), qPrintable(why));
+        auto bad = OutputFormat::NewStreamEncoder(Kind::Jpeg, 4, 3, 0, nullptr, {});
+        for (int y = 0; y < 3; ++y)
+            bad->TakeRow(row);
+        QCOMPARE(bad->TakeFile(&why), QByteArray());
+        QVERIFY2(why.contains("invalid"), qPrintable(why));
+        for (const Kind kind : {Kind::Webp, Kind::Avif}) // their encoders need the whole picture
+            QVERIFY(!OutputFormat::NewStreamEncoder(kind, 4, 3, 80, nullptr, {}));
+    }
+
     // The format of a file is told by the very end of its name.
     void theKindOfAName_data()
     {

@@ -12,6 +12,7 @@
 #include "support/Photos.h"
 
 #include <QImage>
+#include <QLoggingCategory>
 #include <QTest>
 
 #include <turbojpeg.h>
@@ -142,7 +143,9 @@ private slots:
         QVERIFY(ReadBytes(site.Path("extras.js")).contains("const EXTRAS = { sharpThumbs: true, webCopies: true };"));
     }
 
-    // Every orientation stands upright: the top-left quadrant of the upright picture.
+    // Every orientation stands upright: the top-left quadrant of the upright picture. Upright and
+    // mirrored copies stream from the decoder into their encoder, the others are drawn whole:
+    // each carries the photo's profile and its record alike.
     void webCopiesStandUpright_data()
     {
         QTest::addColumn<int>("orientation");
@@ -164,11 +167,51 @@ private slots:
         QFETCH(Rgba, topLeft);
         QFETCH(QSize, size);
         Site site;
-        WriteBytes(site.Path("p.jpg"), LyingPhoto(std::uint16_t(orientation)));
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.icc=false")); // QImage checks the made-up profile
+        const QByteArray profile(300, 'p');
+        WriteBytes(site.Path("p.jpg"), LyingPhoto(std::uint16_t(orientation), profile));
         RunWithOptions(site, 60);
         const QImage web(site.Path("web/p.jpg.jpg"));
         QCOMPARE(web.size(), size);
         QCOMPARE(Colour(web, 3, 3), topLeft);
+        QCOMPARE(ProfileOf(site.Path("web/p.jpg.jpg")), profile);
+        const auto record = RecordOf(site.Path("web/p.jpg.jpg"));
+        QVERIFY(record && record->Kind == OutputRecord::Role::Web && record->Orientation == orientation);
+    }
+
+    // A job reserves what it will hold: a web copy that streams into its encoder a band of rows,
+    // one turned on its side its whole frame as well.
+    void aStreamedWebCopyReservesNoFrame_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<bool>("wholeFrame");
+        QTest::newRow("upright, streamed") << 1 << false;
+        QTest::newRow("mirrored, streamed") << 2 << false;
+        QTest::newRow("turned, drawn whole") << 6 << true;
+    }
+    void aStreamedWebCopyReservesNoFrame()
+    {
+        QFETCH(int, orientation);
+        QFETCH(bool, wholeFrame);
+        Site site;
+        QByteArray photo = Jpeg(
+            1600, 1200,
+            [](int x, int y) {
+                return Rgba{x % 256, y % 256, 90};
+            },
+            TJSAMP_420);
+        QByteArray value;
+        Put16(value, false, std::uint16_t(orientation));
+        WriteBytes(site.Path("a.jpg"), WithExif(photo, TiffWithEntry(false, 0x0112, 3, 1, value)));
+        SiteFiles files;
+        QVERIFY(files.Open(site.folder) && files.OpenArea(SiteFiles::Area::Web, true));
+        const PhotoOutputs::Request request{
+            "a.jpg", {{OutputRecord::Role::Web, SiteFiles::Area::Web, "a.jpg.jpg", QSize(1500, 1500)}}};
+        MemoryBudget budget(std::int64_t(1) << 30);
+        QVERIFY(PhotoOutputs::Write(files, request, {&budget, nullptr}).AllMade());
+        const std::int64_t frame = std::int64_t(1500) * 1125 * 3;
+        QVERIFY2((budget.Peak() > frame) == wholeFrame, qPrintable(QString::number(budget.Peak())));
+        QVERIFY(QImage(site.Path("web/a.jpg.jpg")).width() == (orientation == 6 ? 1125 : 1500));
     }
 
     // Without the options nothing new is written; with them, a missing 2x or web copy is made

@@ -3,13 +3,16 @@
 // Shrinks a picture by area averaging while it is decoded: each target pixel becomes the
 // coverage-weighted mean of the source pixels under it. Rows may arrive in any order
 // (interlaced pictures); a target row is written as soon as all its source pixels are in, turned
-// upright as the target says. A row's columns are summed in exact integer units; the rows are
-// summed in float, each weighted by its part of a target pixel, so a mean is exact to well
-// within its rounding.
+// upright as the target says, into the target's surface or, in order from the top, to its row
+// sink. The sums are in fixed point: each source pixel's part of a target pixel is a whole
+// number of 1/16384ths, the parts of every target pixel adding up to exactly one, so a flat
+// colour stays exact and any mean is within one step of its rounding.
 
 #include "imaging/PixelTarget.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 /// The scale Num / Denom (at most 1) a picture arrives at, as a JPEG decoder's DCT scaling gives
@@ -33,42 +36,43 @@ public:
     /// Adds count BGR pixels of source row y, at columns xStart, xStart + xStep, ...
     void AddPixels(int y, int xStart, int xStep, int count, const std::uint8_t* bgr);
     /// Adds a whole source row of BGR pixels.
-    void AddRow(int y, const std::uint8_t* bgr) { AddPixels(y, 0, 1, SourceWidth(), bgr); }
+    void AddRow(int y, const std::uint8_t* bgr);
     /// Writes the rows still open; source pixels that never came count as black.
     void Finish();
 
+    /// The bytes an averager of a sourceWidth x sourceHeight source into a width x height
+    /// target holds at most while openRows of its rows are open at once.
+    static std::int64_t HeldBytes(int sourceWidth, int sourceHeight, int width, int height, int openRows);
+
 private:
-    // How one source pixel splits over target pixels: Weight units go to First and Rest units
-    // (often none) to First + 1. Integer units keep the sums exact.
+    // How one source pixel splits over target pixels: Weight 16384ths of a target pixel go to
+    // First and Rest (often none) to First + 1.
     struct Share {
         int First;
-        std::uint32_t Weight;
-        std::uint32_t Rest;
-    };
-    // The source columns that lie wholly inside one target column, [Begin, End).
-    struct Run {
-        int Begin = 0;
-        int End = 0;
+        std::uint16_t Weight;
+        std::uint16_t Rest;
     };
     static std::vector<Share> Shares(int fullLength, int dstLength, SourceScale scale);
-    void FindRuns(std::uint32_t wholeWeight);
+    void FindTaps();
     void SumWholeRow(const std::uint8_t* bgr);
-    void SumSplitRow(const std::uint8_t* bgr);
-    void AddColumn(const Share& column, const std::uint8_t* bgr);
-    void AddToRow(int row, std::uint32_t weight, int sourcePixels);
+    void SumPixels(int xStart, int xStep, int count, const std::uint8_t* bgr);
+    void AddToRow(int row, std::uint16_t weight, int sourcePixels);
+    void RowComplete(int row);
     void WriteRow(int row);
-    void PlaceTurned(int row, const float* means);
+    std::uint8_t* OutputLine(int row, std::ptrdiff_t* step);
 
     PixelTarget m_target;
     int m_width, m_height;                   // the picture drawn, before its turn
     std::vector<Share> m_columns;            // per source column
     std::vector<Share> m_rows;               // per source row
-    std::vector<Run> m_runs;                 // per target column
-    std::vector<int> m_edges;                // the source columns in no run: split or cut short
-    std::uint32_t m_wholeWeight;             // the weight of a source column in a run
-    double m_unitsPerPixel;                  // weight units every target pixel gathers in all
-    bool m_mostlySplit;                      // most source columns straddle two target columns
-    std::vector<std::uint32_t> m_line;       // one source row, summed per target column (and a spare)
-    std::vector<std::vector<float>> m_means; // per target row while it is open: the mean so far
-    std::vector<std::int64_t> m_pending;     // per target row: source pixels still to come; -1 once written
+    std::vector<int> m_tapBegin;             // per target column: its first source column
+    int m_taps = 0;                          // the source columns each target column sums
+    std::vector<std::uint16_t> m_tapWeights; // per target column: the weights of its m_taps source columns
+    std::vector<std::uint16_t> m_line;       // one source row, averaged per target column (and a spare)
+    std::vector<std::uint32_t*> m_open;      // per target row while it is open: its sums so far
+    std::vector<std::unique_ptr<std::uint32_t[]>> m_store; // the open rows' memory, reused once written
+    std::vector<std::uint32_t*> m_free;                    // rows of m_store not in use
+    std::vector<std::int64_t> m_pending; // per target row: source pixels still to come; -1 once written
+    std::vector<std::uint8_t> m_outRow;  // a sink's row on its way
+    int m_nextToSink = 0;                // the sink takes rows in order from the top
 };

@@ -61,10 +61,12 @@ std::int64_t JpegPicture::DecodeBytes(int widest, int tallest) const
 {
     const tjscalingfactor scale = ScaleCovering(m_width, m_height, widest, tallest);
     const std::int64_t scaledWidth = (std::int64_t(m_width) * scale.num + scale.denom - 1) / scale.denom;
-    // libjpeg keeps a few rows of each component per row group; ours are one group of rows,
-    // and each target's open rows are summed in floats.
+    const std::int64_t scaledHeight = (std::int64_t(m_height) * scale.num + scale.denom - 1) / scale.denom;
+    // libjpeg keeps a few rows of each component per row group; ours are one group of rows, and
+    // the largest target's averager has two rows open at once (its source rows straddle), and
+    // one done; the others' are smaller, within the last mebibyte.
     const std::int64_t rows = scaledWidth * 4 * (RowGroup + 48);
-    const std::int64_t sums = std::int64_t(widest) * 3 * std::int64_t(sizeof(float)) * 4;
+    const std::int64_t sums = AreaAverager::HeldBytes(int(scaledWidth), int(scaledHeight), widest, tallest, 3);
     return m_coefficientBytes + rows + sums + (std::int64_t(1) << 20);
 }
 

@@ -24,6 +24,7 @@ public:
     /// the data is cut short or cannot be decoded.
     bool DrawScaledAll(const std::vector<PixelTarget>& targets) override;
     std::int64_t DecodeBytes(int widest, int tallest) const override;
+    bool StreamsRows() const override { return true; }
 
 private:
     JpegPicture(std::unique_ptr<PhotoSource> photo, int width, int height, bool cmyk, std::int64_t coefficients);

@@ -12,6 +12,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -50,28 +52,58 @@ bool GuardedReadRow(png_structp png, png_bytep row)
     return true;
 }
 
-// Where libpng reads the photo: each read is whole, or the file has ended (or failed).
+// Where libpng reads the photo: each read is whole, or the file has ended (or failed). libpng
+// asks for each chunk's header, data and checksum apart, so the reads are answered from one
+// buffer filled 64 KiB at a time: a file of many small chunks costs no system call a chunk.
 struct PngInput {
     const PhotoSource* Photo;
-    qint64 At;
-    bool EndedEarly;
+    qint64 At = 0; // where the next read starts
+    bool EndedEarly = false;
+    qint64 BufferAt = 0; // the file offset of Buffer's first byte
+    qint64 Buffered = 0; // bytes in Buffer
+    std::vector<char> Buffer = std::vector<char>(std::size_t(64) << 10);
 };
+
+// Copies what the buffer holds of [At, At + length) and moves on; how many bytes.
+qint64 FromBuffer(PngInput& input, png_bytep data, qint64 length)
+{
+    const qint64 offset = input.At - input.BufferAt;
+    if (offset < 0 || offset >= input.Buffered)
+        return 0;
+    const qint64 count = std::min(length, input.Buffered - offset);
+    std::memcpy(data, input.Buffer.data() + offset, std::size_t(count));
+    input.At += count;
+    return count;
+}
 
 void OnPngRead(png_structp png, png_bytep data, std::size_t length)
 {
     auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
-    const qint64 read = input->Photo->ReadAt(input->At, reinterpret_cast<char*>(data), qint64(length));
-    if (read != qint64(length)) {
-        input->EndedEarly = read >= 0;
-        png_error(png, "read");
+    for (qint64 left = qint64(length); left > 0;) {
+        const qint64 copied = FromBuffer(*input, data, left);
+        data += copied;
+        left -= copied;
+        if (left == 0)
+            break;
+        const bool direct = left >= qint64(input->Buffer.size()); // a large read skips the buffer
+        const qint64 read = direct
+                                ? input->Photo->ReadAt(input->At, reinterpret_cast<char*>(data), left)
+                                : input->Photo->ReadAt(input->At, input->Buffer.data(), qint64(input->Buffer.size()));
+        if (read <= 0 || (direct && read != left)) {
+            input->EndedEarly = read >= 0;
+            png_error(png, "read");
+        }
+        if (direct)
+            return void(input->At += read);
+        input->BufferAt = input->At;
+        input->Buffered = read;
     }
-    input->At += read;
 }
 
 // One libpng read of a photo from its start, with every limit set before the header is read.
 class PngReader {
 public:
-    explicit PngReader(const PhotoSource& photo) : m_input{&photo, 0, false}
+    explicit PngReader(const PhotoSource& photo) : m_input{&photo}
     {
         m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
         m_info = m_png ? png_create_info_struct(m_png) : nullptr;
@@ -180,11 +212,11 @@ std::unique_ptr<PngPicture> PngPicture::FromSource(std::unique_ptr<PhotoSource> 
 
 std::int64_t PngPicture::DecodeBytes(int widest, int tallest) const
 {
-    // libpng holds two raw rows (16-bit RGBA at most) and zlib's window; an interlaced picture
-    // keeps every target row open until its last pass, each summed in 64 bits.
-    const std::int64_t rows = std::int64_t(m_width) * (2 * 8 + 4 + 3);
-    const std::int64_t open = m_interlaced ? tallest : 4;
-    return rows + std::int64_t(widest) * 3 * 8 * open + (std::int64_t(1) << 20);
+    // libpng holds two raw rows (16-bit RGBA at most) and zlib's window, our reads a buffer; an
+    // interlaced picture keeps every target row open until its last pass.
+    const std::int64_t rows = std::int64_t(m_width) * (2 * 8 + 4 + 3) + (std::int64_t(64) << 10);
+    const int open = m_interlaced ? tallest : 3;
+    return rows + AreaAverager::HeldBytes(m_width, m_height, widest, tallest, open) + (std::int64_t(1) << 20);
 }
 
 bool PngPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)

@@ -21,6 +21,7 @@ public:
     /// missing data.
     bool DrawScaledAll(const std::vector<PixelTarget>& targets) override;
     std::int64_t DecodeBytes(int widest, int tallest) const override;
+    bool StreamsRows() const override { return true; }
 
 private:
     PngPicture(std::unique_ptr<PhotoSource> photo, int width, int height, bool interlaced);
