@@ -208,7 +208,7 @@ private slots:
         const PhotoOutputs::Request request{
             "a.jpg", {{OutputRecord::Role::Web, SiteFiles::Area::Web, "a.jpg.jpg", QSize(1500, 1500)}}};
         MemoryBudget budget(std::int64_t(1) << 30);
-        QVERIFY(PhotoOutputs::Write(files, request, {&budget, nullptr}).AllMade());
+        QVERIFY(PhotoOutputs::Write(files, request, {&budget, nullptr, {}}).AllMade());
         const std::int64_t frame = std::int64_t(1500) * 1125 * 3;
         QVERIFY2((budget.Peak() > frame) == wholeFrame, qPrintable(QString::number(budget.Peak())));
         QVERIFY(QImage(site.Path("web/a.jpg.jpg")).width() == (orientation == 6 ? 1125 : 1500));
