@@ -74,6 +74,43 @@ void SiteFiles::Close()
         (void)m_disk.Close(m_cacheFolder);
     m_cacheFolder = -1;
     m_folder.clear();
+    ForgetListings();
+}
+
+void SiteFiles::ForgetListings()
+{
+    std::lock_guard lock(m_listingMutex);
+    m_listings = {};
+}
+
+Status SiteFiles::Entries(Area area, std::vector<Disk::Entry>* entries) const
+{
+    std::lock_guard lock(m_listingMutex);
+    Listing& listing = m_listings[int(area)];
+    if (!listing.Taken) {
+        if (Status status = m_disk.List(FolderOf(area), &listing.Entries); !status)
+            return status;
+        listing.Taken = true;
+    }
+    *entries = listing.Entries;
+    if (listing.Added.isEmpty() && listing.Removed.isEmpty())
+        return {};
+    std::erase_if(*entries, [&listing](const Disk::Entry& entry) {
+        return listing.Removed.contains(entry.Name) || listing.Added.contains(entry.Name);
+    });
+    for (const QByteArray& name : listing.Added)
+        entries->push_back({name, DT_REG});
+    return {};
+}
+
+void SiteFiles::NoteName(Area area, const QByteArray& name, bool present) const
+{
+    std::lock_guard lock(m_listingMutex);
+    Listing& listing = m_listings[int(area)];
+    if (!listing.Taken) // the listing made later sees the name as it is then
+        return;
+    (present ? listing.Removed : listing.Added).remove(name);
+    (present ? listing.Added : listing.Removed).insert(name);
 }
 
 Status SiteFiles::Open(const QString& folder)
@@ -102,7 +139,7 @@ QString SiteFiles::ShownPath(Area area, const QString& name)
 Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos) const
 {
     std::vector<Disk::Entry> entries;
-    if (Status status = m_disk.List(FolderOf(Area::Site), &entries); !status)
+    if (Status status = Entries(Area::Site, &entries); !status)
         return status;
     for (const Disk::Entry& entry : entries) {
         const QString name = fso::DecodeName(entry.Name);
@@ -264,6 +301,8 @@ Status SiteFiles::WriteOutput(Area area, const QString& name, const QByteArray& 
     if (index)
         index->Forget(entry);
     Status written = AtomicFile::Replace(m_disk, FolderOf(area), entry, bytes, Disk::SyncKind::Deferred);
+    if (written)
+        NoteName(area, entry, true);
     if (!index || !written)
         return written;
     // What was written is noted as the look at the file would find it, so the next run need not open it.
@@ -290,7 +329,10 @@ Status SiteFiles::RemoveOutput(Area area, const QString& name) const
         return NotAFile(info);
     if (m_indexes[int(area)])
         m_indexes[int(area)]->Forget(entry);
-    return m_disk.UnlinkAt(FolderOf(area), entry);
+    Status removed = m_disk.UnlinkAt(FolderOf(area), entry);
+    if (removed)
+        NoteName(area, entry, false);
+    return removed;
 }
 
 Status SiteFiles::ListOutputs(Area area, QStringList* names) const
@@ -298,7 +340,7 @@ Status SiteFiles::ListOutputs(Area area, QStringList* names) const
     std::vector<Disk::Entry> entries;
     if (!AreaOpen(area))
         return Status::FromErrno(EBADF);
-    if (Status status = m_disk.List(FolderOf(area), &entries); !status)
+    if (Status status = Entries(area, &entries); !status)
         return status;
     for (const Disk::Entry& entry : entries) {
         struct stat info {};
@@ -331,8 +373,11 @@ Status SiteFiles::ReadScript(const QString& name, qint64 maxBytes, std::optional
 
 Status SiteFiles::WriteScript(const QString& name, const QByteArray& bytes, QString* keptNote) const
 {
-    return AtomicFile::Replace(m_disk, FolderOf(Area::Site), fso::EncodePath(name), bytes, Disk::SyncKind::Full,
-                               keptNote);
+    const QByteArray entry = fso::EncodePath(name);
+    Status written = AtomicFile::Replace(m_disk, FolderOf(Area::Site), entry, bytes, Disk::SyncKind::Full, keptNote);
+    if (written)
+        NoteName(Area::Site, entry, true);
+    return written;
 }
 
 bool SiteFiles::PageNameTaken(const QString& name) const
@@ -425,16 +470,24 @@ Status SiteFiles::WritePage(const QString& name, const QByteArray& bytes, QStrin
     Status status = ResolvePage(name, &target);
     if (status)
         status = AtomicFile::Replace(m_disk, target.Folder, target.Name, bytes, Disk::SyncKind::Full, keptNote);
+    if (status && target.Folder == FolderOf(Area::Site))
+        NoteName(Area::Site, target.Name, true);
     ClosePageTarget(target);
     return status;
 }
 
 QStringList SiteFiles::RemoveLeftovers(Area area) const
 {
+    // The run's listing tells whether any name of the writer's temporary form is there at all.
+    std::vector<Disk::Entry> entries;
+    const auto temporary = [](const Disk::Entry& entry) { return AtomicFile::IsTemporaryName(entry.Name); };
+    if (!AreaOpen(area) || !Entries(area, &entries) || std::none_of(entries.begin(), entries.end(), temporary))
+        return {};
     QStringList removed;
-    if (AreaOpen(area))
-        for (const QByteArray& name : AtomicFile::RemoveLeftovers(m_disk, FolderOf(area)))
-            removed << fso::DecodeName(name);
+    for (const QByteArray& name : AtomicFile::RemoveLeftovers(m_disk, FolderOf(area))) {
+        NoteName(area, name, false);
+        removed << fso::DecodeName(name);
+    }
     return removed;
 }
 

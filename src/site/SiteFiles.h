@@ -6,6 +6,8 @@
 // generated file is never written through a link nor created through a dangling one; a page
 // is written through a link only when the link and its target belong to the user running us.
 // Every call goes through the disk seam and reports a Status with the system's reason.
+// Each folder is listed once a run: the listing is kept, with the names our own writes and
+// removals change, until the next run starts (ForgetListings) or the site is opened again.
 // Once the folders are open, the const functions are safe on any thread.
 
 #include "site/OutputIndex.h"
@@ -15,13 +17,16 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 class SiteFiles {
 public:
@@ -98,6 +103,8 @@ public:
     Status RemoveOutput(Area area, const QString& name) const;
     /// The regular files of an area (links, folders and others left out).
     Status ListOutputs(Area area, QStringList* names) const;
+    /// Starts a new run: the next look at a folder's names lists it again.
+    void ForgetListings();
 
     /// A generated script beside the pages (orientations.js, thumbs.js, extras.js): its bytes,
     /// nullopt when it is missing; refused when it is a link, not a regular file or larger
@@ -139,10 +146,23 @@ private:
     /// Opens a regular file of an area for reading without following a link; -1 and why otherwise.
     int OpenRegular(Area area, const QByteArray& name, struct stat* info, Status* status) const;
 
+    /// One folder's names as this run listed them, and what our writes and removals changed since.
+    struct Listing {
+        bool Taken = false;
+        std::vector<Disk::Entry> Entries;
+        QSet<QByteArray> Added, Removed;
+    };
+    /// The area's names: the run's listing (made now when there is none) with our changes applied.
+    Status Entries(Area area, std::vector<Disk::Entry>* entries) const;
+    /// Keeps the run's listing of the area true after we wrote (or removed) the name.
+    void NoteName(Area area, const QByteArray& name, bool present) const;
+
     Disk& m_disk;
     QString m_folder;
     std::array<int, 4> m_folders{-1, -1, -1, -1};
     std::array<std::unique_ptr<OutputIndex>, 4> m_indexes; ///< per open output area, when the cache opened
     int m_cacheFolder = -1; ///< the user's cache folder for the indexes, -1 when it cannot be had
     void OpenIndex(Area area);
+    mutable std::mutex m_listingMutex; ///< workers write outputs while the step's thread may list
+    mutable std::array<Listing, 4> m_listings;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The index of what each output held: a current output is not opened again, one changed in
 // place within the index's own timestamp is read again, and a damaged index file is no index.
+// With it the everyday run lists each folder once and looks at each file once.
 
 #include "RecordingView.h"
 #include "site/OutputIndex.h"
@@ -43,6 +44,15 @@ struct IndexedSite {
         updater.reset();
         updater.emplace(view, root.filePath("templates"), disk);
         updater->GenerateMissingThumbs();
+        return view.log;
+    }
+    /// Run All as a new process would make it; its log.
+    QStringList RunAll()
+    {
+        view.log.clear();
+        updater.reset();
+        updater.emplace(view, root.filePath("templates"), disk);
+        updater->RunAll();
         return view.log;
     }
     /// Where the index of thumbs/ lives: the user's cache, named after the site folder.
@@ -111,6 +121,27 @@ private slots:
         SetMtime(site.ThumbsIndexPath(), written);
         QVERIFY2(site.MakeThumbs().contains("1 thumbnail(s) generated."), qPrintable(site.view.log.join('\n')));
         QVERIFY(!QImage(thumb).isNull());
+    }
+
+    // A run with nothing to make costs one listing of the site folder and one of thumbs/, and
+    // one stat of each photo and of each thumbnail: twelve more photos cost 24 more stats.
+    void everydayRunListsEachFolderOnceAndStatsEachFileOnce()
+    {
+        QList<int> stats;
+        for (const int photos : {1, 13}) {
+            IndexedSite site(photos);
+            for (const QString page : {"index.html", "slideshow.html"})
+                WriteBytes(site.Path(page), "// ===== FILES:BEGIN\r\n// ===== FILES:END =====\r\n");
+            site.RunAll();
+            site.RunAll(); // notes again what the first run's index could not yet trust
+            const int lists = site.disk.Calls(FaultDisk::Op::List),
+                      statsBefore = site.disk.Calls(FaultDisk::Op::StatAt);
+            QVERIFY2(site.RunAll().contains("No missing thumbnails - nothing to generate."),
+                     qPrintable(site.view.log.join('\n')));
+            QCOMPARE(site.disk.Calls(FaultDisk::Op::List) - lists, 2);
+            stats << site.disk.Calls(FaultDisk::Op::StatAt) - statsBefore;
+        }
+        QCOMPARE(stats[1] - stats[0], 2 * 12);
     }
 
     void damagedIndexIsNoIndex_data()
