@@ -235,8 +235,8 @@ std::optional<OutputIndex::Entry> OutputIndex::Lookup(const QByteArray& name) co
 std::optional<OutputIndex::Seen> OutputIndex::Find(const QByteArray& name,
                                                    const OutputRecord::PhotoIdentity& stat) const
 {
-    std::lock_guard lock(m_mutex);
-    if (stat.MtimeNs >= m_savedNs) // racily clean: it may have changed within the index's timestamp
+    std::shared_lock lock(m_mutex); // workers look at once; only noting writes
+    if (stat.MtimeNs >= m_savedNs)  // racily clean: it may have changed within the index's timestamp
         return std::nullopt;
     if (const auto noted = m_noted.constFind(name); noted != m_noted.cend())
         return *noted && (*noted)->Stat == stat ? std::optional((*noted)->What) : std::nullopt;
@@ -244,7 +244,9 @@ std::optional<OutputIndex::Seen> OutputIndex::Find(const QByteArray& name,
     const qsizetype offset = LoadedOffset(name);
     if (offset < 0)
         return std::nullopt;
-    Reader in{m_loaded, offset, m_loaded.size()};
+    const QByteArray loaded = m_loaded; // shared, so workers decode outside the lock
+    lock.unlock();
+    Reader in{loaded, offset, loaded.size()};
     const EntryView entry = ReadEntry(in);
     return entry.Stat == stat ? SeenOf(entry.Record) : std::nullopt;
 }
@@ -268,7 +270,7 @@ void OutputIndex::Forget(const QByteArray& name)
 
 bool OutputIndex::Changed() const
 {
-    std::lock_guard lock(m_mutex);
+    std::shared_lock lock(m_mutex);
     return m_changed;
 }
 

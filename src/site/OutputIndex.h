@@ -20,6 +20,7 @@
 #include <bit>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <vector>
 
 class OutputIndex {
@@ -64,7 +65,7 @@ private:
     /// Every entry as it is now, the loaded ones whose record decodes and the noted ones.
     QHash<QByteArray, Entry> AllEntries() const;
 
-    mutable std::mutex m_mutex;
+    mutable std::shared_mutex m_mutex;
     int m_folder = -1; ///< the caller's
     QByteArray m_name;
     QByteArray m_loaded;                             ///< the file's bytes as read

@@ -5,6 +5,7 @@
 #include "site/SiteFiles.h"
 
 #include "imaging/OutputFormat.h"
+#include "site/OrderedPool.h"
 #include "util/AtomicFile.h"
 #include "util/fso.h"
 
@@ -51,6 +52,25 @@ Status NotAFile(const struct stat& info)
 SiteFiles::Output OutputOf(const OutputIndex::Seen& seen)
 {
     return {seen.Record ? SiteFiles::Output::Recorded : SiteFiles::Output::Unrecorded, seen.Record};
+}
+
+// look(i) for i from 0 to count - 1, in order, on that many workers: a stat costs less than
+// handing it over, so each worker takes a stretch of them.
+template <typename Result, typename Look> std::vector<Result> LookAtAll(qsizetype count, int workers, Look look)
+{
+    constexpr qsizetype Stretch = 256;
+    std::vector<Result> results(static_cast<std::size_t>(count));
+    const qsizetype stretches = (count + Stretch - 1) / Stretch;
+    const std::atomic<bool> never = false;
+    const auto work = [&](qsizetype stretch) {
+        for (qsizetype i = stretch * Stretch; i < std::min(count, (stretch + 1) * Stretch); ++i)
+            results[std::size_t(i)] = look(i);
+        return true;
+    };
+    OrderedPool(int(std::min<qsizetype>(workers, stretches)))
+        .Run(
+            stretches, work, [](qsizetype, bool) {}, never);
+    return results;
 }
 } // namespace
 
@@ -136,19 +156,29 @@ QString SiteFiles::ShownPath(Area area, const QString& name)
     return area == Area::Site ? name : AreaPath(area) + u'/' + name;
 }
 
-Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos) const
+Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos,
+                             int workers) const
 {
     std::vector<Disk::Entry> entries;
     if (Status status = Entries(Area::Site, &entries); !status)
         return status;
+    std::vector<std::pair<QByteArray, QString>> named; // the entries whose names are photos'
     for (const Disk::Entry& entry : entries) {
         const QString name = fso::DecodeName(entry.Name);
-        struct stat info {};
-        if (entry.Type != DT_REG && entry.Type != DT_LNK && entry.Type != DT_UNKNOWN)
-            continue;
-        if (isPhoto(name) && m_disk.StatAt(FolderOf(Area::Site), entry.Name, true, &info) && S_ISREG(info.st_mode))
-            photos->append({name, IdentityOf(info)});
+        if ((entry.Type == DT_REG || entry.Type == DT_LNK || entry.Type == DT_UNKNOWN) && isPhoto(name))
+            named.emplace_back(entry.Name, name);
     }
+    using Identity = std::optional<OutputRecord::PhotoIdentity>;
+    const auto identities = LookAtAll<Identity>(qsizetype(named.size()), workers, [&](qsizetype i) {
+        struct stat info {};
+        const bool file =
+            m_disk.StatAt(FolderOf(Area::Site), named[std::size_t(i)].first, true, &info) && S_ISREG(info.st_mode);
+        return file ? Identity(IdentityOf(info)) : std::nullopt;
+    });
+    photos->reserve(photos->size() + qsizetype(named.size()));
+    for (std::size_t i = 0; i < named.size(); ++i)
+        if (identities[i])
+            photos->append({named[i].second, *identities[i]});
     return {};
 }
 
@@ -281,6 +311,11 @@ SiteFiles::Output SiteFiles::ReadOutput(Area area, const QString& name) const
     if (index)
         index->Note(entry, IdentityOf(info), seen);
     return OutputOf(seen);
+}
+
+std::vector<SiteFiles::Output> SiteFiles::ReadOutputs(Area area, const QStringList& names, int workers) const
+{
+    return LookAtAll<Output>(names.size(), workers, [&](qsizetype i) { return ReadOutput(area, names[i]); });
 }
 
 bool SiteFiles::HasRegularFile(Area area, const QString& name) const

@@ -61,8 +61,9 @@ public:
         OutputRecord::PhotoIdentity Identity;
     };
     /// The regular files (links followed) directly in the site folder whose names isPhoto
-    /// accepts, in the order the file system lists them, each with its identity.
-    Status ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos) const;
+    /// accepts, in the order the file system lists them, each with its identity; the photos
+    /// are stat'd by that many workers.
+    Status ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos, int workers = 1) const;
 
     /// Opens a photo for reading: only a regular file (a link to one is followed), never
     /// blocking on a fifo or device. The caller closes *fd with CloseFile.
@@ -92,6 +93,8 @@ public:
     /// Looks at one output, as a picture of the format its name ends in: never follows a link.
     /// An output whose stat equals what the area's index noted is not opened.
     Output ReadOutput(Area area, const QString& name) const;
+    /// ReadOutput of each name, in order, looked at by that many workers.
+    std::vector<Output> ReadOutputs(Area area, const QStringList& names, int workers) const;
     /// True when a regular file (not a link) lies at the name.
     bool HasRegularFile(Area area, const QString& name) const;
 

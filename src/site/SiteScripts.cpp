@@ -78,7 +78,7 @@ void UpdateThumbsScript(StepContext& context, Scope scope)
 {
     // Every photo that shares its plain name is listed, so the next scan knows who has it.
     HeldList& held = context.Held;
-    const QList<bool> shares = SiteRules::SharesPlainName(held.Photos);
+    const QList<bool>& shares = held.SharesPlain;
     QList<SiteRules::DistinctThumb> listed;
     QHash<QString, QString> kept;
     for (qsizetype i = 0; i < held.Photos.size(); ++i) {
@@ -107,7 +107,8 @@ void UpdateExtrasScript(StepContext& context, Scope scope)
     for (qsizetype i = 0; i < held.Photos.size(); ++i) {
         sharp = sharp || (context.Options.SharpThumbs &&
                           context.Files.HasRegularFile(SiteFiles::Area::Sharp, held.ThumbNames[i]));
-        web = web || context.Files.HasRegularFile(SiteFiles::Area::Web, SiteRules::WebCopyName(held.Photos[i]));
+        web = web || (context.Files.AreaOpen(SiteFiles::Area::Web) &&
+                      context.Files.HasRegularFile(SiteFiles::Area::Web, SiteRules::WebCopyName(held.Photos[i])));
         for (const OutputFormat::Kind format : context.Options.WebFormats)
             if (!formats.contains(format) && HasInFormat(context, i, format))
                 formats << format;
