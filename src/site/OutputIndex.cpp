@@ -103,12 +103,12 @@ EntryView ReadEntry(Reader& in)
     entry.Stat = {in.Get<qint64>(), in.Get<qint64>(), in.Get<quint64>()};
     entry.Name = FieldView(in);
     entry.Record = FieldView(in);
-    in.Ok = in.Ok && IsPlainName(entry.Name);
     return entry;
 }
 
 // Calls found(offset, entry) for each entry of a whole file's bytes, in order; false (and no
-// further calls) at the first one that is not whole or names no plain file.
+// further calls) at the first one that is not whole or names no plain file. Entries found so
+// are read again later without these checks.
 template <typename Found> bool ForEachEntry(const QByteArray& bytes, Found found)
 {
     if (!bytes.startsWith(Header) || bytes.size() < Header.size() + SumBytes)
@@ -120,6 +120,7 @@ template <typename Found> bool ForEachEntry(const QByteArray& bytes, Found found
     while (in.Ok && in.At < in.End) {
         const qsizetype offset = in.At;
         const EntryView entry = ReadEntry(in);
+        in.Ok = in.Ok && IsPlainName(entry.Name);
         if (in.Ok && !found(offset, entry))
             return false;
     }

@@ -103,7 +103,7 @@ void SiteFiles::ForgetListings()
     m_listings = {};
 }
 
-Status SiteFiles::Entries(Area area, std::vector<Disk::Entry>* entries) const
+Status SiteFiles::VisitEntries(Area area, const std::function<void(const Disk::Entry&)>& found) const
 {
     std::lock_guard lock(m_listingMutex);
     Listing& listing = m_listings[int(area)];
@@ -112,14 +112,11 @@ Status SiteFiles::Entries(Area area, std::vector<Disk::Entry>* entries) const
             return status;
         listing.Taken = true;
     }
-    *entries = listing.Entries;
-    if (listing.Added.isEmpty() && listing.Removed.isEmpty())
-        return {};
-    std::erase_if(*entries, [&listing](const Disk::Entry& entry) {
-        return listing.Removed.contains(entry.Name) || listing.Added.contains(entry.Name);
-    });
+    for (const Disk::Entry& entry : listing.Entries)
+        if (!listing.Removed.contains(entry.Name) && !listing.Added.contains(entry.Name))
+            found(entry);
     for (const QByteArray& name : listing.Added)
-        entries->push_back({name, DT_REG});
+        found({name, DT_REG});
     return {};
 }
 
@@ -159,15 +156,15 @@ QString SiteFiles::ShownPath(Area area, const QString& name)
 Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos,
                              int workers) const
 {
-    std::vector<Disk::Entry> entries;
-    if (Status status = Entries(Area::Site, &entries); !status)
-        return status;
     std::vector<std::pair<QByteArray, QString>> named; // the entries whose names are photos'
-    for (const Disk::Entry& entry : entries) {
-        const QString name = fso::DecodeName(entry.Name);
-        if ((entry.Type == DT_REG || entry.Type == DT_LNK || entry.Type == DT_UNKNOWN) && isPhoto(name))
-            named.emplace_back(entry.Name, name);
-    }
+    const Status listed = VisitEntries(Area::Site, [&](const Disk::Entry& entry) {
+        if (entry.Type != DT_REG && entry.Type != DT_LNK && entry.Type != DT_UNKNOWN)
+            return;
+        if (QString name = fso::DecodeName(entry.Name); isPhoto(name))
+            named.emplace_back(entry.Name, std::move(name));
+    });
+    if (!listed)
+        return listed;
     using Identity = std::optional<OutputRecord::PhotoIdentity>;
     const auto identities = LookAtAll<Identity>(qsizetype(named.size()), workers, [&](qsizetype i) {
         struct stat info {};
@@ -372,18 +369,14 @@ Status SiteFiles::RemoveOutput(Area area, const QString& name) const
 
 Status SiteFiles::ListOutputs(Area area, QStringList* names) const
 {
-    std::vector<Disk::Entry> entries;
     if (!AreaOpen(area))
         return Status::FromErrno(EBADF);
-    if (Status status = Entries(area, &entries); !status)
-        return status;
-    for (const Disk::Entry& entry : entries) {
+    return VisitEntries(area, [&](const Disk::Entry& entry) {
         struct stat info {};
         if (entry.Type == DT_REG || (entry.Type == DT_UNKNOWN &&
                                      m_disk.StatAt(FolderOf(area), entry.Name, false, &info) && S_ISREG(info.st_mode)))
             names->append(fso::DecodeName(entry.Name));
-    }
-    return {};
+    });
 }
 
 Status SiteFiles::ReadScript(const QString& name, qint64 maxBytes, std::optional<QByteArray>* bytes) const
@@ -514,9 +507,11 @@ Status SiteFiles::WritePage(const QString& name, const QByteArray& bytes, QStrin
 QStringList SiteFiles::RemoveLeftovers(Area area) const
 {
     // The run's listing tells whether any name of the writer's temporary form is there at all.
-    std::vector<Disk::Entry> entries;
-    const auto temporary = [](const Disk::Entry& entry) { return AtomicFile::IsTemporaryName(entry.Name); };
-    if (!AreaOpen(area) || !Entries(area, &entries) || std::none_of(entries.begin(), entries.end(), temporary))
+    bool temporary = false;
+    const auto look = [&temporary](const Disk::Entry& entry) {
+        temporary = temporary || AtomicFile::IsTemporaryName(entry.Name);
+    };
+    if (!AreaOpen(area) || !VisitEntries(area, look) || !temporary)
         return {};
     QStringList removed;
     for (const QByteArray& name : AtomicFile::RemoveLeftovers(m_disk, FolderOf(area))) {

@@ -155,8 +155,9 @@ private:
         std::vector<Disk::Entry> Entries;
         QSet<QByteArray> Added, Removed;
     };
-    /// The area's names: the run's listing (made now when there is none) with our changes applied.
-    Status Entries(Area area, std::vector<Disk::Entry>* entries) const;
+    /// Calls found for each of the area's names: the run's listing (made now when there is
+    /// none) with our changes applied, without copying it.
+    Status VisitEntries(Area area, const std::function<void(const Disk::Entry&)>& found) const;
     /// Keeps the run's listing of the area true after we wrote (or removed) the name.
     void NoteName(Area area, const QByteArray& name, bool present) const;
 

@@ -266,6 +266,8 @@ QList<Job> Plan(const StepContext& context, QSize box, QList<std::optional<Outpu
     const std::vector<SiteFiles::Output> thumbFiles =
         files.ReadOutputs(SiteFiles::Area::Thumbs, held.ThumbNames, context.Options.Workers);
     QList<Job> jobs;
+    if (thumbRecords)
+        thumbRecords->reserve(held.Photos.size());
     for (qsizetype i = 0; i < held.Photos.size(); ++i) {
         Job job{i, false, {held.Photos[i], {}}};
         const auto thumb = WantedFile(Role::Thumb, held.ThumbNames[i], box);
