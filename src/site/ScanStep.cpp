@@ -116,23 +116,26 @@ qsizetype SharedPrefix(const QList<SiteFiles::Photo>& photos)
     return shared;
 }
 
-// Four code units of the name from `from` on, as one number that orders as they do (a name that
+// Eight code units of the name from `from` on, as two numbers that order as they do (a name that
 // ends there pads with zeros, which no name holds, so it comes first as in the full order).
-quint64 HeadOf(const QString& name, qsizetype from)
+std::pair<quint64, quint64> HeadOf(const QString& name, qsizetype from)
 {
-    quint64 head = 0;
-    for (qsizetype i = from; i < from + 4; ++i)
-        head = (head << 16) | (i < name.size() ? name[i].unicode() : 0u);
-    return head;
+    const auto four = [&name](qsizetype at) {
+        quint64 units = 0;
+        for (qsizetype i = at; i < at + 4; ++i)
+            units = (units << 16) | (i < name.size() ? name[i].unicode() : 0u);
+        return units;
+    };
+    return {four(from), four(from + 4)};
 }
 
 // The photos sorted by name as the design sorts them (UTF-16 code units as unsigned numbers),
-// identities alongside. Past the prefix all names share, four code units in one number decide
+// identities alongside. Past the prefix all names share, eight code units in two numbers decide
 // most comparisons; only names alike there are compared whole.
 void HoldSorted(StepContext& context, const QList<SiteFiles::Photo>& photos)
 {
     const qsizetype shared = SharedPrefix(photos);
-    std::vector<std::pair<quint64, qsizetype>> keys;
+    std::vector<std::pair<std::pair<quint64, quint64>, qsizetype>> keys;
     keys.reserve(std::size_t(photos.size()));
     for (qsizetype i = 0; i < photos.size(); ++i)
         keys.emplace_back(HeadOf(photos[i].Name, shared), i);

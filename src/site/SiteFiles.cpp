@@ -112,8 +112,9 @@ Status SiteFiles::VisitEntries(Area area, const std::function<void(const Disk::E
             return status;
         listing.Taken = true;
     }
+    const bool changed = !listing.Removed.isEmpty() || !listing.Added.isEmpty();
     for (const Disk::Entry& entry : listing.Entries)
-        if (!listing.Removed.contains(entry.Name) && !listing.Added.contains(entry.Name))
+        if (!changed || (!listing.Removed.contains(entry.Name) && !listing.Added.contains(entry.Name)))
             found(entry);
     for (const QByteArray& name : listing.Added)
         found({name, DT_REG});

@@ -150,8 +150,9 @@ private slots:
         QTest::newRow("nothing shared") << QStringList{"z.jpg", "a.jpg", "M.png"};
         QTest::newRow("a shared start, names ending early")
             << QStringList{"img_10.jpg", "img.jpg", "img_1.jpg", "img_1a.jpg", "img.png", "img_.jpg"};
-        QTest::newRow("alike for four units past the shared start")
-            << QStringList{"xx1234b.jpg", "xx1234a.jpg", "xx2.jpg", "xx1234.jpg", "xx12345.jpg"};
+        QTest::newRow("alike for eight units past the shared start")
+            << QStringList{"xx12345678b.jpg", "xx12345678a.jpg", "xx2.jpg", "xx12345678.jpg", "xx123456789.jpg"};
+        QTest::newRow("ending within eight units") << QStringList{"s1234.jpg.png", "s1234.jpg", "s12.jpg"};
         QTest::newRow("one name the start of another") << QStringList{"a.jpg.jpg", "a.jpg", "a.jpg.png"};
         QTest::newRow("case") << QStringList{"b.jpg", "B.jpg", "a.JPG", "A.jpg"};
         QTest::newRow("beyond the basic plane and the private area")
