@@ -180,7 +180,7 @@ peer=("$floor" head "${files[@]}") && compare "$measure" "floor: first 64 KiB of
 use_site current
 prepare=true # the outputs stay: they are what makes the run a no-op
 "$cli" "$site" all >/dev/null
-measure="all, ${#files[@]} current photos"
+measure="no-op all, ${#files[@]} current photos"
 ours=("$cli" "${one_worker[@]}" "$site" all)
 peer=("$floor" scan "$site") && compare "$measure, one core" "floor: readdir + stat loop" "<= 2" "$one_cpu"
 ours=("$cli" "$site" all)

@@ -158,7 +158,7 @@ Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto,
                              int workers) const
 {
     std::vector<std::pair<QByteArray, QString>> named; // the entries whose names are photos'
-    const Status listed = VisitEntries(Area::Site, [&](const Disk::Entry& entry) {
+    Status listed = VisitEntries(Area::Site, [&](const Disk::Entry& entry) {
         if (entry.Type != DT_REG && entry.Type != DT_LNK && entry.Type != DT_UNKNOWN)
             return;
         if (QString name = fso::DecodeName(entry.Name); isPhoto(name))
