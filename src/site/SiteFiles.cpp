@@ -157,26 +157,27 @@ QString SiteFiles::ShownPath(Area area, const QString& name)
 Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos,
                              int workers) const
 {
-    std::vector<std::pair<QByteArray, QString>> named; // the entries whose names are photos'
-    Status listed = VisitEntries(Area::Site, [&](const Disk::Entry& entry) {
-        if (entry.Type != DT_REG && entry.Type != DT_LNK && entry.Type != DT_UNKNOWN)
-            return;
-        if (QString name = fso::DecodeName(entry.Name); isPhoto(name))
-            named.emplace_back(entry.Name, std::move(name));
+    // The entries that may be photos: files, links, and those whose type the listing does not tell.
+    std::vector<QByteArray> names;
+    Status listed = VisitEntries(Area::Site, [&names](const Disk::Entry& entry) {
+        if (entry.Type == DT_REG || entry.Type == DT_LNK || entry.Type == DT_UNKNOWN)
+            names.push_back(entry.Name);
     });
     if (!listed)
         return listed;
-    using Identity = std::optional<OutputRecord::PhotoIdentity>;
-    const auto identities = LookAtAll<Identity>(qsizetype(named.size()), workers, [&](qsizetype i) {
+    // The workers name and stat them; a photo is a regular file once links are followed.
+    const auto found = LookAtAll<std::optional<Photo>>(qsizetype(names.size()), workers, [&](qsizetype i) {
+        const QByteArray& entry = names[std::size_t(i)];
+        QString name = fso::DecodeName(entry);
         struct stat info {};
-        const bool file =
-            m_disk.StatAt(FolderOf(Area::Site), named[std::size_t(i)].first, true, &info) && S_ISREG(info.st_mode);
-        return file ? Identity(IdentityOf(info)) : std::nullopt;
+        if (!isPhoto(name) || !m_disk.StatAt(FolderOf(Area::Site), entry, true, &info) || !S_ISREG(info.st_mode))
+            return std::optional<Photo>();
+        return std::optional(Photo{std::move(name), IdentityOf(info)});
     });
-    photos->reserve(photos->size() + qsizetype(named.size()));
-    for (std::size_t i = 0; i < named.size(); ++i)
-        if (identities[i])
-            photos->append({named[i].second, *identities[i]});
+    photos->reserve(photos->size() + qsizetype(found.size()));
+    for (const std::optional<Photo>& photo : found)
+        if (photo)
+            photos->append(*photo);
     return {};
 }
 

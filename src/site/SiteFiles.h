@@ -61,8 +61,8 @@ public:
         OutputRecord::PhotoIdentity Identity;
     };
     /// The regular files (links followed) directly in the site folder whose names isPhoto
-    /// accepts, in the order the file system lists them, each with its identity; the photos
-    /// are stat'd by that many workers.
+    /// accepts, in the order the file system lists them, each with its identity; the names
+    /// are looked at by that many workers, so isPhoto must be safe on any thread.
     Status ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos, int workers = 1) const;
 
     /// Opens a photo for reading: only a regular file (a link to one is followed), never
