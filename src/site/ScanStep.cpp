@@ -139,7 +139,8 @@ void HoldSorted(StepContext& context, const QList<SiteFiles::Photo>& photos)
     keys.reserve(std::size_t(photos.size()));
     for (qsizetype i = 0; i < photos.size(); ++i)
         keys.emplace_back(HeadOf(photos[i].Name, shared), i);
-    std::stable_sort(keys.begin(), keys.end(), [&photos](const auto& a, const auto& b) {
+    // Names in one folder differ, so the order is total and needs no stable sort (nor its buffer).
+    std::sort(keys.begin(), keys.end(), [&photos](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : photos[a.second].Name < photos[b.second].Name;
     });
     context.Held.Photos.reserve(photos.size());

@@ -54,23 +54,21 @@ SiteFiles::Output OutputOf(const OutputIndex::Seen& seen)
     return {seen.Record ? SiteFiles::Output::Recorded : SiteFiles::Output::Unrecorded, seen.Record};
 }
 
-// look(i) for i from 0 to count - 1, in order, on that many workers: a stat costs less than
-// handing it over, so each worker takes a stretch of them.
-template <typename Result, typename Look> std::vector<Result> LookAtAll(qsizetype count, int workers, Look look)
+// look(i) for i from 0 to count - 1 on that many workers: a stat costs less than handing it
+// over, so each worker takes a stretch of them.
+template <typename Look> void ForEachOnWorkers(qsizetype count, int workers, Look look)
 {
     constexpr qsizetype Stretch = 256;
-    std::vector<Result> results(static_cast<std::size_t>(count));
     const qsizetype stretches = (count + Stretch - 1) / Stretch;
     const std::atomic<bool> never = false;
     const auto work = [&](qsizetype stretch) {
         for (qsizetype i = stretch * Stretch; i < std::min(count, (stretch + 1) * Stretch); ++i)
-            results[std::size_t(i)] = look(i);
+            look(i);
         return true;
     };
     OrderedPool(int(std::min<qsizetype>(workers, stretches)))
         .Run(
             stretches, work, [](qsizetype, bool) {}, never);
-    return results;
 }
 } // namespace
 
@@ -165,19 +163,19 @@ Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto,
     });
     if (!listed)
         return listed;
-    // The workers name and stat them; a photo is a regular file once links are followed.
-    const auto found = LookAtAll<std::optional<Photo>>(qsizetype(names.size()), workers, [&](qsizetype i) {
+    // The workers name and stat them in place; an entry that is no photo (a regular file once
+    // links are followed) is left without a name and dropped.
+    const qsizetype first = photos->size();
+    photos->resize(first + qsizetype(names.size()));
+    Photo* const found = photos->data() + first;
+    ForEachOnWorkers(qsizetype(names.size()), workers, [&](qsizetype i) {
         const QByteArray& entry = names[std::size_t(i)];
         QString name = fso::DecodeName(entry);
         struct stat info {};
-        if (!isPhoto(name) || !m_disk.StatAt(FolderOf(Area::Site), entry, true, &info) || !S_ISREG(info.st_mode))
-            return std::optional<Photo>();
-        return std::optional(Photo{std::move(name), IdentityOf(info)});
+        if (isPhoto(name) && m_disk.StatAt(FolderOf(Area::Site), entry, true, &info) && S_ISREG(info.st_mode))
+            found[i] = {std::move(name), IdentityOf(info)};
     });
-    photos->reserve(photos->size() + qsizetype(found.size()));
-    for (const std::optional<Photo>& photo : found)
-        if (photo)
-            photos->append(*photo);
+    photos->removeIf([](const Photo& photo) { return photo.Name.isEmpty(); });
     return {};
 }
 
@@ -314,7 +312,9 @@ SiteFiles::Output SiteFiles::ReadOutput(Area area, const QString& name) const
 
 std::vector<SiteFiles::Output> SiteFiles::ReadOutputs(Area area, const QStringList& names, int workers) const
 {
-    return LookAtAll<Output>(names.size(), workers, [&](qsizetype i) { return ReadOutput(area, names[i]); });
+    std::vector<Output> outputs(static_cast<std::size_t>(names.size()));
+    ForEachOnWorkers(names.size(), workers, [&](qsizetype i) { outputs[std::size_t(i)] = ReadOutput(area, names[i]); });
+    return outputs;
 }
 
 bool SiteFiles::HasRegularFile(Area area, const QString& name) const
