@@ -66,9 +66,9 @@ template <typename Look> void ForEachOnWorkers(qsizetype count, int workers, Loo
             look(i);
         return true;
     };
-    OrderedPool(int(std::min<qsizetype>(workers, stretches)))
-        .Run(
-            stretches, work, [](qsizetype, bool) {}, never);
+    const auto nothingToCommit = [](qsizetype, bool) {};
+    OrderedPool pool(int(std::min<qsizetype>(workers, stretches)));
+    pool.Run(stretches, work, nothingToCommit, never);
 }
 } // namespace
 
