@@ -9,6 +9,7 @@
 #include "util/AtomicFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>

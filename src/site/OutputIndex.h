@@ -7,8 +7,9 @@
 // site copied or published carries none), read once when the area opens and written back when
 // it changed. The file is untrusted input: bounded, checksummed, each record decoded as
 // from a JPEG when its entry is asked for. Loading allocates nothing per entry: the file's
-// bytes stay as read, with a table of where each entry starts. As in git's index, an entry not older than the index
-// file is racily clean: the output may have changed within the same timestamp, so it is read again.
+// bytes stay as read, with a table of where each entry starts. As in git's index, an entry
+// not older than the index file is racily clean: the output may have changed within the same
+// timestamp, so it is read again.
 
 #include "site/OutputRecord.h"
 #include "util/Disk.h"
@@ -17,7 +18,6 @@
 #include <QByteArray>
 #include <QHash>
 
-#include <bit>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
