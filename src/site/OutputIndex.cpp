@@ -152,12 +152,12 @@ QByteArray OutputIndex::Encode(const QHash<QByteArray, Entry>& entries)
 
 std::optional<QHash<QByteArray, OutputIndex::Entry>> OutputIndex::Decode(const QByteArray& bytes)
 {
+    // As a loaded index finds them: an entry whose record does not read as one is left out.
     QHash<QByteArray, Entry> entries;
     const bool whole = ForEachEntry(bytes, [&entries](qsizetype, const EntryView& entry) {
-        const std::optional<Seen> seen = SeenOf(entry.Record);
-        if (seen)
+        if (const std::optional<Seen> seen = SeenOf(entry.Record))
             entries.insert(entry.Name.toByteArray(), {entry.Stat, *seen});
-        return seen.has_value();
+        return true;
     });
     return whole ? std::optional(entries) : std::nullopt;
 }

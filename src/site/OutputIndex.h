@@ -44,7 +44,8 @@ public:
     /// Writes the index where it was loaded from, when it changed; the caller has flushed the outputs.
     Status Save(Disk& disk);
 
-    /// The file's bytes for these entries, and the entries of such bytes (nullopt unless whole).
+    /// The file's bytes for these entries, and the entries of such bytes (nullopt unless whole;
+    /// an entry whose record does not read as one left out, as Find takes it for unseen).
     struct Entry {
         OutputRecord::PhotoIdentity Stat;
         Seen What;

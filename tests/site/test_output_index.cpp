@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Fixtures::Photo;
 
@@ -162,6 +163,27 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QCOMPARE(OutputIndex::Decode(bytes), std::nullopt);
+    }
+
+    // A whole index whose one record does not read (a name with a slash) keeps its other entries:
+    // that output alone is read again.
+    void entryWhoseRecordDoesNotReadIsUnseen()
+    {
+        OutputIndex::Entry bad = SomeEntry();
+        bad.What.Record->Photo = "a/p.jpg";
+        const QHash<QByteArray, OutputIndex::Entry> entries{{"_thumb_p.jpg", SomeEntry()}, {"_thumb_q.jpg", bad}};
+        QTemporaryDir folder;
+        WriteBytes(folder.filePath("index"), OutputIndex::Encode(entries));
+        const int fd = ::open(fso::EncodePath(folder.path()).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(fd >= 0);
+        OutputIndex index;
+        index.Load(Disk::Real(), fd, "index");
+        const auto found = index.Find("_thumb_p.jpg", SomeEntry().Stat);
+        QVERIFY(found);
+        QCOMPARE(found->Record, SomeEntry().What.Record);
+        QVERIFY(!index.Find("_thumb_q.jpg", bad.Stat));
+        QCOMPARE(OutputIndex::Decode(OutputIndex::Encode(entries))->keys(), QList<QByteArray>{"_thumb_p.jpg"});
+        ::close(fd);
     }
 
     void entriesReadBackAsWritten()
