@@ -283,7 +283,7 @@ stop_row "${#files[@]} progressive 31 MP, all cores, stopped" "$all_cpus" "$cli"
 use_site current
 prepare=true # the outputs stay: they are what makes the run a no-op
 "$cli" "$site" all >/dev/null
-measure="all, ${#files[@]} current photos"
+measure="no-op all, ${#files[@]} current photos"
 ours=("$cli" "${one_worker[@]}" "$site" all)
 peer=("$floor" scan "$site") && compare "$measure, one core" "floor: readdir + stat loop" "<= 2" "$one_cpu"
 ours=("$cli" "$site" all)

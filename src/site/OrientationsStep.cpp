@@ -68,6 +68,7 @@ void Run(StepContext& context)
         ScanStep::RefreshIdentities(context);
     modExif::InitGdiPlus(); // here, before the workers read
     QList<SiteRules::OrientedPhoto> oriented;
+    oriented.reserve(photos.size());
     int rotated = 0;
     auto commit = [&](qsizetype i, std::int16_t value) {
         oriented.append({photos[i], SiteRules::OrientationFromExif(value)});

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // OutputIndex: the entries, the racily-clean rule, and the file's form: a header line, then per
 // output its stat data, name and record text, each length-prefixed, then a checksum of it all.
+// The loaded entries are found through a table of offsets into the file's bytes; what the run
+// notes or forgets is kept beside them until the index is saved.
 
 #include "site/OutputIndex.h"
 
 #include "util/AtomicFile.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,15 +71,70 @@ struct Reader {
     }
 };
 
-bool IsPlainName(const QByteArray& name)
+bool IsPlainName(QByteArrayView name)
 {
-    return !name.isEmpty() && name.size() <= 255 && name != "." && name != ".." && !name.contains('/') &&
-           !name.contains('\0');
+    return !name.isEmpty() && name.size() <= 255 && name != "." && name != ".." &&
+           std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\0'; });
 }
 
 qint64 MtimeNs(const struct stat& info)
 {
     return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+// A field of the file where the reader is, as a view into its bytes: no copy is made.
+QByteArrayView FieldView(Reader& in)
+{
+    const quint16 size = in.Get<quint16>();
+    in.Ok = in.Ok && size <= MaxField && in.End - in.At >= size;
+    const QByteArrayView field = in.Ok ? QByteArrayView(in.Bytes.constData() + in.At, size) : QByteArrayView();
+    in.At += in.Ok ? size : 0;
+    return field;
+}
+
+// One entry of the file as it lies there: its stat data, its name and its record's text.
+struct EntryView {
+    OutputRecord::PhotoIdentity Stat;
+    QByteArrayView Name, Record;
+};
+
+EntryView ReadEntry(Reader& in)
+{
+    EntryView entry;
+    entry.Stat = {in.Get<qint64>(), in.Get<qint64>(), in.Get<quint64>()};
+    entry.Name = FieldView(in);
+    entry.Record = FieldView(in);
+    return entry;
+}
+
+// Calls found(offset, entry) for each entry of a whole file's bytes, in order; false (and no
+// further calls) at the first one that is not whole or names no plain file. Entries found so
+// are read again later without these checks.
+template <typename Found> bool ForEachEntry(const QByteArray& bytes, Found found)
+{
+    if (!bytes.startsWith(Header) || bytes.size() < Header.size() + SumBytes)
+        return false;
+    Reader sum{bytes, bytes.size() - SumBytes, bytes.size()};
+    if (sum.Get<quint64>() != Checksum(QByteArrayView(bytes).chopped(SumBytes)))
+        return false;
+    Reader in{bytes, Header.size(), bytes.size() - SumBytes};
+    while (in.Ok && in.At < in.End) {
+        const qsizetype offset = in.At;
+        const EntryView entry = ReadEntry(in);
+        in.Ok = in.Ok && IsPlainName(entry.Name);
+        if (in.Ok && !found(offset, entry))
+            return false;
+    }
+    return in.Ok;
+}
+
+// What the entry's record text says; nullopt when the text is not a record.
+std::optional<OutputIndex::Seen> SeenOf(QByteArrayView record)
+{
+    if (record.isEmpty())
+        return OutputIndex::Seen{};
+    auto decoded = OutputRecord::Decode(QByteArray::fromRawData(record.data(), record.size()));
+    return decoded ? std::optional(OutputIndex::Seen{std::move(decoded)}) : std::nullopt;
 }
 } // namespace
 
@@ -93,24 +152,14 @@ QByteArray OutputIndex::Encode(const QHash<QByteArray, Entry>& entries)
 
 std::optional<QHash<QByteArray, OutputIndex::Entry>> OutputIndex::Decode(const QByteArray& bytes)
 {
-    if (!bytes.startsWith(Header) || bytes.size() < Header.size() + SumBytes)
-        return std::nullopt;
-    Reader sum{bytes, bytes.size() - SumBytes, bytes.size()};
-    if (sum.Get<quint64>() != Checksum(QByteArrayView(bytes).chopped(SumBytes)))
-        return std::nullopt;
-    Reader in{bytes, Header.size(), bytes.size() - SumBytes};
+    // As a loaded index finds them: an entry whose record does not read as one is left out.
     QHash<QByteArray, Entry> entries;
-    entries.reserve(bytes.size() / 128);
-    while (in.Ok && in.At < in.End) {
-        Entry entry;
-        entry.Stat = {in.Get<qint64>(), in.Get<qint64>(), in.Get<quint64>()};
-        const QByteArray name = in.Field(), record = in.Field();
-        if (!record.isEmpty())
-            entry.What.Record = OutputRecord::Decode(record);
-        in.Ok = in.Ok && IsPlainName(name) && (record.isEmpty() || entry.What.Record);
-        entries.insert(name, entry);
-    }
-    return in.Ok ? std::optional(entries) : std::nullopt;
+    const bool whole = ForEachEntry(bytes, [&entries](qsizetype, const EntryView& entry) {
+        if (const std::optional<Seen> seen = SeenOf(entry.Record))
+            entries.insert(entry.Name.toByteArray(), {entry.Stat, *seen});
+        return true;
+    });
+    return whole ? std::optional(entries) : std::nullopt;
 }
 
 void OutputIndex::Load(Disk& disk, int folder, const QByteArray& name)
@@ -118,51 +167,130 @@ void OutputIndex::Load(Disk& disk, int folder, const QByteArray& name)
     std::lock_guard lock(m_mutex);
     m_folder = folder;
     m_name = name;
-    m_entries.clear();
+    m_loaded.clear();
+    m_noted.clear();
     m_changed = false;
     Status status;
     const int fd = disk.OpenAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, &status);
     struct stat info {};
-    QByteArray bytes;
     if (fd >= 0 && disk.Stat(fd, &info) && S_ISREG(info.st_mode) && info.st_size <= MaxBytes &&
-        disk.ReadAt(fd, 0, info.st_size, &bytes)) {
+        disk.ReadAt(fd, 0, info.st_size, &m_loaded))
         m_savedNs = MtimeNs(info);
-        m_entries = Decode(bytes).value_or(QHash<QByteArray, Entry>());
-    }
     if (fd >= 0)
         (void)disk.Close(fd);
+    if (!IndexLoaded())
+        m_loaded.clear(), m_slots.clear();
+}
+
+bool OutputIndex::IndexLoaded()
+{
+    std::vector<qsizetype> offsets;
+    offsets.reserve(std::size_t(m_loaded.size() / 64));
+    if (!ForEachEntry(m_loaded, [&offsets](qsizetype offset, const EntryView&) {
+            offsets.push_back(offset);
+            return true;
+        }))
+        return false;
+    // A power of two at least twice the entries, so probes stay short; a later entry of a name wins.
+    m_slots.assign(std::bit_ceil(2 * offsets.size() + 1), -1);
+    for (const qsizetype offset : offsets) {
+        Reader in{m_loaded, offset, m_loaded.size()};
+        const QByteArrayView name = ReadEntry(in).Name;
+        std::size_t slot = qHash(name) & (m_slots.size() - 1);
+        while (m_slots[slot] >= 0 && LoadedName(m_slots[slot]) != name)
+            slot = (slot + 1) & (m_slots.size() - 1);
+        m_slots[slot] = offset;
+    }
+    return true;
+}
+
+QByteArrayView OutputIndex::LoadedName(qsizetype offset) const
+{
+    Reader in{m_loaded, offset, m_loaded.size()};
+    return ReadEntry(in).Name;
+}
+
+qsizetype OutputIndex::LoadedOffset(QByteArrayView name) const
+{
+    if (m_slots.empty())
+        return -1;
+    std::size_t slot = qHash(name) & (m_slots.size() - 1);
+    for (; m_slots[slot] >= 0; slot = (slot + 1) & (m_slots.size() - 1))
+        if (LoadedName(m_slots[slot]) == name)
+            return m_slots[slot];
+    return -1;
+}
+
+std::optional<OutputIndex::Entry> OutputIndex::Lookup(const QByteArray& name) const
+{
+    if (const auto noted = m_noted.constFind(name); noted != m_noted.cend())
+        return *noted;
+    const qsizetype offset = LoadedOffset(name);
+    if (offset < 0)
+        return std::nullopt;
+    Reader in{m_loaded, offset, m_loaded.size()};
+    const EntryView entry = ReadEntry(in);
+    const std::optional<Seen> seen = SeenOf(entry.Record);
+    return seen ? std::optional(Entry{entry.Stat, *seen}) : std::nullopt;
 }
 
 std::optional<OutputIndex::Seen> OutputIndex::Find(const QByteArray& name,
                                                    const OutputRecord::PhotoIdentity& stat) const
 {
-    std::lock_guard lock(m_mutex);
-    const auto entry = m_entries.constFind(name);
-    if (entry == m_entries.cend() || entry->Stat != stat || stat.MtimeNs >= m_savedNs)
+    std::shared_lock lock(m_mutex); // workers look at once; only noting writes
+    if (stat.MtimeNs >= m_savedNs)  // racily clean: it may have changed within the index's timestamp
         return std::nullopt;
-    return entry->What;
+    if (const auto noted = m_noted.constFind(name); noted != m_noted.cend())
+        return *noted && (*noted)->Stat == stat ? std::optional((*noted)->What) : std::nullopt;
+    // The stat is compared before the record is decoded: a changed output costs no decode.
+    const qsizetype offset = LoadedOffset(name);
+    if (offset < 0)
+        return std::nullopt;
+    const QByteArray loaded = m_loaded; // shared, so workers decode outside the lock
+    lock.unlock();
+    Reader in{loaded, offset, loaded.size()};
+    const EntryView entry = ReadEntry(in);
+    return entry.Stat == stat ? SeenOf(entry.Record) : std::nullopt;
 }
 
 void OutputIndex::Note(const QByteArray& name, const OutputRecord::PhotoIdentity& stat, const Seen& seen)
 {
     std::lock_guard lock(m_mutex);
-    Entry& entry = m_entries[name];
     // A racily clean entry read again is written again, so the next run can trust it.
     const Entry noted{stat, seen};
-    m_changed = m_changed || !(entry == noted) || stat.MtimeNs >= m_savedNs;
-    entry = noted;
+    const std::optional<Entry> entry = Lookup(name);
+    m_changed = m_changed || !entry || !(*entry == noted) || stat.MtimeNs >= m_savedNs;
+    m_noted.insert(name, noted);
 }
 
 void OutputIndex::Forget(const QByteArray& name)
 {
     std::lock_guard lock(m_mutex);
-    m_changed = m_entries.remove(name) || m_changed;
+    m_changed = Lookup(name).has_value() || m_changed;
+    m_noted.insert(name, std::nullopt);
 }
 
 bool OutputIndex::Changed() const
 {
-    std::lock_guard lock(m_mutex);
+    std::shared_lock lock(m_mutex);
     return m_changed;
+}
+
+QHash<QByteArray, OutputIndex::Entry> OutputIndex::AllEntries() const
+{
+    QHash<QByteArray, Entry> entries;
+    for (const qsizetype offset : m_slots) {
+        Reader in{m_loaded, offset, m_loaded.size()};
+        const EntryView entry = offset >= 0 ? ReadEntry(in) : EntryView();
+        if (const auto seen = offset >= 0 ? SeenOf(entry.Record) : std::nullopt)
+            entries.insert(entry.Name.toByteArray(), {entry.Stat, *seen});
+    }
+    for (auto it = m_noted.cbegin(); it != m_noted.cend(); ++it)
+        if (*it)
+            entries.insert(it.key(), **it);
+        else
+            entries.remove(it.key());
+    return entries;
 }
 
 Status OutputIndex::Save(Disk& disk)
@@ -170,12 +298,16 @@ Status OutputIndex::Save(Disk& disk)
     std::lock_guard lock(m_mutex);
     if (!m_changed || m_folder < 0)
         return {};
-    const QByteArray bytes = Encode(m_entries);
+    const QByteArray bytes = Encode(AllEntries());
     if (bytes.size() > MaxBytes)
         return Status::Failure(QStringLiteral("larger than %1 bytes").arg(MaxBytes), EFBIG);
     Status status = AtomicFile::Replace(disk, m_folder, m_name, bytes, Disk::SyncKind::Full);
     struct stat info {};
-    if (status && (status = disk.StatAt(m_folder, m_name, false, &info)))
+    if (status && (status = disk.StatAt(m_folder, m_name, false, &info))) {
         m_savedNs = MtimeNs(info), m_changed = false;
+        m_loaded = bytes, m_noted.clear();
+        if (!IndexLoaded())
+            m_loaded.clear(), m_slots.clear();
+    }
     return status;
 }

@@ -6,8 +6,10 @@
 // Kept outside the site, in the user's cache folder (the bytes name this copy's inodes, so a
 // site copied or published carries none), read once when the area opens and written back when
 // it changed. The file is untrusted input: bounded, checksummed, each record decoded as
-// from a JPEG. As in git's index, an entry not older than the index file is racily clean: the
-// output may have changed within the same timestamp, so it is read again.
+// from a JPEG when its entry is asked for. Loading allocates nothing per entry: the file's
+// bytes stay as read, with a table of where each entry starts. As in git's index, an entry
+// not older than the index file is racily clean: the output may have changed within the same
+// timestamp, so it is read again.
 
 #include "site/OutputRecord.h"
 #include "util/Disk.h"
@@ -18,6 +20,8 @@
 
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
+#include <vector>
 
 class OutputIndex {
 public:
@@ -40,7 +44,8 @@ public:
     /// Writes the index where it was loaded from, when it changed; the caller has flushed the outputs.
     Status Save(Disk& disk);
 
-    /// The file's bytes for these entries, and the entries of such bytes (nullopt unless whole).
+    /// The file's bytes for these entries, and the entries of such bytes (nullopt unless whole;
+    /// an entry whose record does not read as one left out, as Find takes it for unseen).
     struct Entry {
         OutputRecord::PhotoIdentity Stat;
         Seen What;
@@ -50,10 +55,23 @@ public:
     static std::optional<QHash<QByteArray, Entry>> Decode(const QByteArray& bytes);
 
 private:
-    mutable std::mutex m_mutex;
+    /// The entry of the name as it is now (noted, forgotten or loaded), or nullopt.
+    std::optional<Entry> Lookup(const QByteArray& name) const;
+    /// Where the loaded entry of the name starts in m_loaded, or -1.
+    qsizetype LoadedOffset(QByteArrayView name) const;
+    /// The name of the loaded entry at the offset.
+    QByteArrayView LoadedName(qsizetype offset) const;
+    /// Fills m_slots from m_loaded; false when an entry is not whole or names no plain file.
+    bool IndexLoaded();
+    /// Every entry as it is now, the loaded ones whose record decodes and the noted ones.
+    QHash<QByteArray, Entry> AllEntries() const;
+
+    mutable std::shared_mutex m_mutex;
     int m_folder = -1; ///< the caller's
     QByteArray m_name;
-    QHash<QByteArray, Entry> m_entries;
-    qint64 m_savedNs = 0; ///< the index file's mtime: entries not older are racily clean
+    QByteArray m_loaded;                             ///< the file's bytes as read
+    std::vector<qsizetype> m_slots;                  ///< open addressing by name: an entry's offset, or -1
+    QHash<QByteArray, std::optional<Entry>> m_noted; ///< since loading: noted entries, nullopt = forgotten
+    qint64 m_savedNs = 0;                            ///< the index file's mtime: entries not older are racily clean
     bool m_changed = false;
 };

@@ -58,7 +58,7 @@ bool Holds(const HeldList& held, const QString& photo)
 QHash<QString, QString> RecordedThumbNames(const StepContext& context, const QStringList& thumbs)
 {
     const HeldList& held = context.Held;
-    const QList<bool> shares = SiteRules::SharesPlainName(held.Photos);
+    const QList<bool>& shares = held.SharesPlain;
     QSet<QString> plainOwned;
     plainOwned.reserve(held.Photos.size());
     for (qsizetype i = 0; i < held.Photos.size(); ++i)
@@ -104,16 +104,50 @@ int ShowListed(StepContext& context, const QStringList& listed)
     return missing;
 }
 
-// The photos sorted by name as the design sorts them, identities alongside.
-void HoldSorted(StepContext& context, QList<SiteFiles::Photo> photos)
+// How many UTF-16 code units every photo's name starts with alike.
+qsizetype SharedPrefix(const QList<SiteFiles::Photo>& photos)
 {
-    std::stable_sort(photos.begin(), photos.end(),
-                     [](const SiteFiles::Photo& a, const SiteFiles::Photo& b) { return a.Name < b.Name; });
+    const QString& first = photos.first().Name;
+    qsizetype shared = first.size();
+    for (const SiteFiles::Photo& photo : photos) {
+        const QChar *a = first.constData(), *b = photo.Name.constData();
+        shared = std::mismatch(a, a + std::min(shared, photo.Name.size()), b).first - a;
+    }
+    return shared;
+}
+
+// Eight code units of the name from `from` on, as two numbers that order as they do (a name that
+// ends there pads with zeros, which no name holds, so it comes first as in the full order).
+std::pair<quint64, quint64> HeadOf(const QString& name, qsizetype from)
+{
+    const auto four = [&name](qsizetype at) {
+        quint64 units = 0;
+        for (qsizetype i = at; i < at + 4; ++i)
+            units = (units << 16) | (i < name.size() ? name[i].unicode() : 0u);
+        return units;
+    };
+    return {four(from), four(from + 4)};
+}
+
+// The photos sorted by name as the design sorts them (UTF-16 code units as unsigned numbers),
+// identities alongside. Past the prefix all names share, eight code units in two numbers decide
+// most comparisons; only names alike there are compared whole.
+void HoldSorted(StepContext& context, const QList<SiteFiles::Photo>& photos)
+{
+    const qsizetype shared = SharedPrefix(photos);
+    std::vector<std::pair<std::pair<quint64, quint64>, qsizetype>> keys;
+    keys.reserve(std::size_t(photos.size()));
+    for (qsizetype i = 0; i < photos.size(); ++i)
+        keys.emplace_back(HeadOf(photos[i].Name, shared), i);
+    // Names in one folder differ, so the order is total and needs no stable sort (nor its buffer).
+    std::sort(keys.begin(), keys.end(), [&photos](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : photos[a.second].Name < photos[b.second].Name;
+    });
     context.Held.Photos.reserve(photos.size());
     context.Held.Identities.reserve(photos.size());
-    for (const SiteFiles::Photo& photo : photos) {
-        context.Held.Photos << photo.Name;
-        context.Held.Identities << photo.Identity;
+    for (const auto& key : keys) {
+        context.Held.Photos << photos[key.second].Name;
+        context.Held.Identities << photos[key.second].Identity;
     }
 }
 } // namespace
@@ -134,12 +168,13 @@ bool Run(StepContext& context)
     const auto isPhoto = [&](const QString& name) {
         return SiteRules::IsImageFile(name, context.Options.PhotoFormats);
     };
-    if (const Status listed = context.Files.ListPhotos(isPhoto, &photos); !listed)
+    if (const Status listed = context.Files.ListPhotos(isPhoto, &photos, context.Options.Workers); !listed)
         return FailScan(context, QStringLiteral("FAILED to read ") + LogSafe(folder) + QStringLiteral(": ") +
                                      LogSafe(listed.Text()));
     if (photos.isEmpty())
         return FailScan(context, QStringLiteral("No image files found directly in ") + LogSafe(folder));
     HoldSorted(context, photos);
+    context.Held.SharesPlain = SiteRules::SharesPlainName(context.Held.Photos);
     context.Held.Folder = folder;
     context.Held.IdentitiesFresh = true;
     (void)context.Files.OpenArea(SiteFiles::Area::Thumbs, false); // none yet: every photo is missing one

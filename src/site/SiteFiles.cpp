@@ -5,6 +5,7 @@
 #include "site/SiteFiles.h"
 
 #include "imaging/OutputFormat.h"
+#include "site/OrderedPool.h"
 #include "util/AtomicFile.h"
 #include "util/fso.h"
 
@@ -52,6 +53,23 @@ SiteFiles::Output OutputOf(const OutputIndex::Seen& seen)
 {
     return {seen.Record ? SiteFiles::Output::Recorded : SiteFiles::Output::Unrecorded, seen.Record};
 }
+
+// look(i) for i from 0 to count - 1 on that many workers: a stat costs less than handing it
+// over, so each worker takes a stretch of them.
+template <typename Look> void ForEachOnWorkers(qsizetype count, int workers, Look look)
+{
+    constexpr qsizetype Stretch = 256;
+    const qsizetype stretches = (count + Stretch - 1) / Stretch;
+    const std::atomic<bool> never = false;
+    const auto work = [&](qsizetype stretch) {
+        for (qsizetype i = stretch * Stretch; i < std::min(count, (stretch + 1) * Stretch); ++i)
+            look(i);
+        return true;
+    };
+    const auto nothingToCommit = [](qsizetype, bool) {};
+    OrderedPool pool(int(std::min<qsizetype>(workers, stretches)));
+    pool.Run(stretches, work, nothingToCommit, never);
+}
 } // namespace
 
 SiteFiles::SiteFiles(Disk& disk) : m_disk(disk) {}
@@ -74,6 +92,41 @@ void SiteFiles::Close()
         (void)m_disk.Close(m_cacheFolder);
     m_cacheFolder = -1;
     m_folder.clear();
+    ForgetListings();
+}
+
+void SiteFiles::ForgetListings()
+{
+    std::lock_guard lock(m_listingMutex);
+    m_listings = {};
+}
+
+Status SiteFiles::VisitEntries(Area area, const std::function<void(const Disk::Entry&)>& found) const
+{
+    std::lock_guard lock(m_listingMutex);
+    Listing& listing = m_listings[int(area)];
+    if (!listing.Taken) {
+        if (Status status = m_disk.List(FolderOf(area), &listing.Entries); !status)
+            return status;
+        listing.Taken = true;
+    }
+    const bool changed = !listing.Removed.isEmpty() || !listing.Added.isEmpty();
+    for (const Disk::Entry& entry : listing.Entries)
+        if (!changed || (!listing.Removed.contains(entry.Name) && !listing.Added.contains(entry.Name)))
+            found(entry);
+    for (const QByteArray& name : listing.Added)
+        found({name, DT_REG});
+    return {};
+}
+
+void SiteFiles::NoteName(Area area, const QByteArray& name, bool present) const
+{
+    std::lock_guard lock(m_listingMutex);
+    Listing& listing = m_listings[int(area)];
+    if (!listing.Taken) // the listing made later sees the name as it is then
+        return;
+    (present ? listing.Removed : listing.Added).remove(name);
+    (present ? listing.Added : listing.Removed).insert(name);
 }
 
 Status SiteFiles::Open(const QString& folder)
@@ -99,19 +152,30 @@ QString SiteFiles::ShownPath(Area area, const QString& name)
     return area == Area::Site ? name : AreaPath(area) + u'/' + name;
 }
 
-Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos) const
+Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos,
+                             int workers) const
 {
-    std::vector<Disk::Entry> entries;
-    if (Status status = m_disk.List(FolderOf(Area::Site), &entries); !status)
-        return status;
-    for (const Disk::Entry& entry : entries) {
-        const QString name = fso::DecodeName(entry.Name);
+    // The entries that may be photos: files, links, and those whose type the listing does not tell.
+    std::vector<QByteArray> names;
+    Status listed = VisitEntries(Area::Site, [&names](const Disk::Entry& entry) {
+        if (entry.Type == DT_REG || entry.Type == DT_LNK || entry.Type == DT_UNKNOWN)
+            names.push_back(entry.Name);
+    });
+    if (!listed)
+        return listed;
+    // The workers name and stat them in place; an entry that is no photo (a regular file once
+    // links are followed) is left without a name and dropped.
+    const qsizetype first = photos->size();
+    photos->resize(first + qsizetype(names.size()));
+    Photo* const found = photos->data() + first;
+    ForEachOnWorkers(qsizetype(names.size()), workers, [&](qsizetype i) {
+        const QByteArray& entry = names[std::size_t(i)];
+        QString name = fso::DecodeName(entry);
         struct stat info {};
-        if (entry.Type != DT_REG && entry.Type != DT_LNK && entry.Type != DT_UNKNOWN)
-            continue;
-        if (isPhoto(name) && m_disk.StatAt(FolderOf(Area::Site), entry.Name, true, &info) && S_ISREG(info.st_mode))
-            photos->append({name, IdentityOf(info)});
-    }
+        if (isPhoto(name) && m_disk.StatAt(FolderOf(Area::Site), entry, true, &info) && S_ISREG(info.st_mode))
+            found[i] = {std::move(name), IdentityOf(info)};
+    });
+    photos->removeIf([](const Photo& photo) { return photo.Name.isEmpty(); });
     return {};
 }
 
@@ -246,6 +310,13 @@ SiteFiles::Output SiteFiles::ReadOutput(Area area, const QString& name) const
     return OutputOf(seen);
 }
 
+std::vector<SiteFiles::Output> SiteFiles::ReadOutputs(Area area, const QStringList& names, int workers) const
+{
+    std::vector<Output> outputs(static_cast<std::size_t>(names.size()));
+    ForEachOnWorkers(names.size(), workers, [&](qsizetype i) { outputs[std::size_t(i)] = ReadOutput(area, names[i]); });
+    return outputs;
+}
+
 bool SiteFiles::HasRegularFile(Area area, const QString& name) const
 {
     struct stat info {};
@@ -264,6 +335,8 @@ Status SiteFiles::WriteOutput(Area area, const QString& name, const QByteArray& 
     if (index)
         index->Forget(entry);
     Status written = AtomicFile::Replace(m_disk, FolderOf(area), entry, bytes, Disk::SyncKind::Deferred);
+    if (written)
+        NoteName(area, entry, true);
     if (!index || !written)
         return written;
     // What was written is noted as the look at the file would find it, so the next run need not open it.
@@ -290,23 +363,22 @@ Status SiteFiles::RemoveOutput(Area area, const QString& name) const
         return NotAFile(info);
     if (m_indexes[int(area)])
         m_indexes[int(area)]->Forget(entry);
-    return m_disk.UnlinkAt(FolderOf(area), entry);
+    Status removed = m_disk.UnlinkAt(FolderOf(area), entry);
+    if (removed)
+        NoteName(area, entry, false);
+    return removed;
 }
 
 Status SiteFiles::ListOutputs(Area area, QStringList* names) const
 {
-    std::vector<Disk::Entry> entries;
     if (!AreaOpen(area))
         return Status::FromErrno(EBADF);
-    if (Status status = m_disk.List(FolderOf(area), &entries); !status)
-        return status;
-    for (const Disk::Entry& entry : entries) {
+    return VisitEntries(area, [&](const Disk::Entry& entry) {
         struct stat info {};
         if (entry.Type == DT_REG || (entry.Type == DT_UNKNOWN &&
                                      m_disk.StatAt(FolderOf(area), entry.Name, false, &info) && S_ISREG(info.st_mode)))
             names->append(fso::DecodeName(entry.Name));
-    }
-    return {};
+    });
 }
 
 Status SiteFiles::ReadScript(const QString& name, qint64 maxBytes, std::optional<QByteArray>* bytes) const
@@ -331,8 +403,11 @@ Status SiteFiles::ReadScript(const QString& name, qint64 maxBytes, std::optional
 
 Status SiteFiles::WriteScript(const QString& name, const QByteArray& bytes, QString* keptNote) const
 {
-    return AtomicFile::Replace(m_disk, FolderOf(Area::Site), fso::EncodePath(name), bytes, Disk::SyncKind::Full,
-                               keptNote);
+    const QByteArray entry = fso::EncodePath(name);
+    Status written = AtomicFile::Replace(m_disk, FolderOf(Area::Site), entry, bytes, Disk::SyncKind::Full, keptNote);
+    if (written)
+        NoteName(Area::Site, entry, true);
+    return written;
 }
 
 bool SiteFiles::PageNameTaken(const QString& name) const
@@ -425,16 +500,26 @@ Status SiteFiles::WritePage(const QString& name, const QByteArray& bytes, QStrin
     Status status = ResolvePage(name, &target);
     if (status)
         status = AtomicFile::Replace(m_disk, target.Folder, target.Name, bytes, Disk::SyncKind::Full, keptNote);
+    if (status && target.Folder == FolderOf(Area::Site))
+        NoteName(Area::Site, target.Name, true);
     ClosePageTarget(target);
     return status;
 }
 
 QStringList SiteFiles::RemoveLeftovers(Area area) const
 {
+    // The run's listing tells whether any name of the writer's temporary form is there at all.
+    bool temporary = false;
+    const auto look = [&temporary](const Disk::Entry& entry) {
+        temporary = temporary || AtomicFile::IsTemporaryName(entry.Name);
+    };
+    if (!AreaOpen(area) || !VisitEntries(area, look) || !temporary)
+        return {};
     QStringList removed;
-    if (AreaOpen(area))
-        for (const QByteArray& name : AtomicFile::RemoveLeftovers(m_disk, FolderOf(area)))
-            removed << fso::DecodeName(name);
+    for (const QByteArray& name : AtomicFile::RemoveLeftovers(m_disk, FolderOf(area))) {
+        NoteName(area, name, false);
+        removed << fso::DecodeName(name);
+    }
     return removed;
 }
 

@@ -6,6 +6,8 @@
 // generated file is never written through a link nor created through a dangling one; a page
 // is written through a link only when the link and its target belong to the user running us.
 // Every call goes through the disk seam and reports a Status with the system's reason.
+// Each folder is listed once a run: the listing is kept, with the names our own writes and
+// removals change, until the next run starts (ForgetListings) or the site is opened again.
 // Once the folders are open, the const functions are safe on any thread.
 
 #include "site/OutputIndex.h"
@@ -15,13 +17,16 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 class SiteFiles {
 public:
@@ -56,8 +61,9 @@ public:
         OutputRecord::PhotoIdentity Identity;
     };
     /// The regular files (links followed) directly in the site folder whose names isPhoto
-    /// accepts, in the order the file system lists them, each with its identity.
-    Status ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos) const;
+    /// accepts, in the order the file system lists them, each with its identity; the names
+    /// are looked at by that many workers, so isPhoto must be safe on any thread.
+    Status ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos, int workers = 1) const;
 
     /// Opens a photo for reading: only a regular file (a link to one is followed), never
     /// blocking on a fifo or device. The caller closes *fd with CloseFile.
@@ -87,6 +93,8 @@ public:
     /// Looks at one output, as a picture of the format its name ends in: never follows a link.
     /// An output whose stat equals what the area's index noted is not opened.
     Output ReadOutput(Area area, const QString& name) const;
+    /// ReadOutput of each name, in order, looked at by that many workers.
+    std::vector<Output> ReadOutputs(Area area, const QStringList& names, int workers) const;
     /// True when a regular file (not a link) lies at the name.
     bool HasRegularFile(Area area, const QString& name) const;
 
@@ -98,6 +106,8 @@ public:
     Status RemoveOutput(Area area, const QString& name) const;
     /// The regular files of an area (links, folders and others left out).
     Status ListOutputs(Area area, QStringList* names) const;
+    /// Starts a new run: the next look at a folder's names lists it again.
+    void ForgetListings();
 
     /// A generated script beside the pages (orientations.js, thumbs.js, extras.js): its bytes,
     /// nullopt when it is missing; refused when it is a link, not a regular file or larger
@@ -139,10 +149,24 @@ private:
     /// Opens a regular file of an area for reading without following a link; -1 and why otherwise.
     int OpenRegular(Area area, const QByteArray& name, struct stat* info, Status* status) const;
 
+    /// One folder's names as this run listed them, and what our writes and removals changed since.
+    struct Listing {
+        bool Taken = false;
+        std::vector<Disk::Entry> Entries;
+        QSet<QByteArray> Added, Removed;
+    };
+    /// Calls found for each of the area's names: the run's listing (made now when there is
+    /// none) with our changes applied, without copying it.
+    Status VisitEntries(Area area, const std::function<void(const Disk::Entry&)>& found) const;
+    /// Keeps the run's listing of the area true after we wrote (or removed) the name.
+    void NoteName(Area area, const QByteArray& name, bool present) const;
+
     Disk& m_disk;
     QString m_folder;
     std::array<int, 4> m_folders{-1, -1, -1, -1};
     std::array<std::unique_ptr<OutputIndex>, 4> m_indexes; ///< per open output area, when the cache opened
     int m_cacheFolder = -1; ///< the user's cache folder for the indexes, -1 when it cannot be had
     void OpenIndex(Area area);
+    mutable std::mutex m_listingMutex; ///< workers write outputs while the step's thread may list
+    mutable std::array<Listing, 4> m_listings;
 };

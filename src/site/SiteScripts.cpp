@@ -78,7 +78,7 @@ void UpdateThumbsScript(StepContext& context, Scope scope)
 {
     // Every photo that shares its plain name is listed, so the next scan knows who has it.
     HeldList& held = context.Held;
-    const QList<bool> shares = SiteRules::SharesPlainName(held.Photos);
+    const QList<bool>& shares = held.SharesPlain;
     QList<SiteRules::DistinctThumb> listed;
     QHash<QString, QString> kept;
     for (qsizetype i = 0; i < held.Photos.size(); ++i) {
@@ -109,7 +109,7 @@ void UpdateExtrasScript(StepContext& context, Scope scope)
                           context.Files.HasRegularFile(SiteFiles::Area::Sharp, held.ThumbNames[i]));
         // A HEIC photo's own copy stands in for it alone: it makes no site of web copies.
         const bool ownCopyOnly = context.Options.WebSides.isEmpty() && SiteRules::IsHeifName(held.Photos[i]);
-        web = web || (!ownCopyOnly &&
+        web = web || (!ownCopyOnly && context.Files.AreaOpen(SiteFiles::Area::Web) &&
                       context.Files.HasRegularFile(SiteFiles::Area::Web, SiteRules::WebCopyName(held.Photos[i])));
         for (const OutputFormat::Kind format : context.Options.WebFormats)
             if (!formats.contains(format) && HasInFormat(context, i, format))

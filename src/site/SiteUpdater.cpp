@@ -108,50 +108,58 @@ QString SiteUpdater::ResolveFolderText(const QString& text)
     return fso::StripTrailingSlashes(fso::ExpandTypedPath(text));
 }
 
+// Each call below is one run: it lists each folder afresh, once.
 bool SiteUpdater::ScanFolder()
 {
+    m_context.Files.ForgetListings();
     return ScanStep::Run(m_context);
 }
 
 void SiteUpdater::GenerateMissingThumbs()
 {
+    m_context.Files.ForgetListings();
     ThumbnailStep::Run(m_context);
 }
 
 void SiteUpdater::UpdateOrientations()
 {
+    m_context.Files.ForgetListings();
     OrientationsStep::Run(m_context);
 }
 
 void SiteUpdater::UpdateFilesArrays()
 {
+    m_context.Files.ForgetListings();
     PagesStep::Run(m_context);
 }
 
 void SiteUpdater::PruneThumbs(const PruneConfirm& confirm)
 {
+    m_context.Files.ForgetListings();
     PruneStep::Run(m_context, confirm);
 }
 
 int SiteUpdater::RemoveThumbs(const QStringList& names)
 {
+    m_context.Files.ForgetListings();
     return PruneStep::Remove(m_context, names);
 }
 
 void SiteUpdater::RunAll()
 {
     const int failuresBefore = m_context.FailureCount();
-    if (StopBefore(QStringLiteral("Scan")) || !ScanFolder())
+    m_context.Files.ForgetListings(); // the four steps share one run's listings
+    if (StopBefore(QStringLiteral("Scan")) || !ScanStep::Run(m_context))
         return;
     if (StopBefore(QStringLiteral("Generate Missing Thumbs")))
         return;
-    GenerateMissingThumbs();
+    ThumbnailStep::Run(m_context);
     if (StopBefore(QStringLiteral("Update orientations.js")))
         return;
-    UpdateOrientations();
+    OrientationsStep::Run(m_context);
     if (StopBefore(QStringLiteral("Update FILES Arrays")))
         return;
-    UpdateFilesArrays();
+    PagesStep::Run(m_context);
     if (const int failures = m_context.FailureCount() - failuresBefore; failures > 0)
         m_context.View.AppendLog(QStringLiteral("%1 failure(s) above.").arg(failures));
     m_context.View.AppendLog(QStringLiteral("----- Run All complete -----"));

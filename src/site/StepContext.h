@@ -37,6 +37,7 @@ struct HeldList {
     QStringList Photos;                            ///< sorted names; empty = no list held
     QList<OutputRecord::PhotoIdentity> Identities; ///< each photo's identity at the scan
     QStringList ThumbNames;                        ///< each photo's thumbnail file name
+    QList<bool> SharesPlain;                       ///< each photo shares its plain thumbnail name
     QHash<QString, QString> KeptThumbs;            ///< thumbs.js as last read or written
     bool IdentitiesFresh = false;                  ///< Identities were read by the scan of this step
     /// Each photo's thumbnail record as the thumbnail step just found or wrote it, while

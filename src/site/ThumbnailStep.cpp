@@ -268,12 +268,17 @@ QList<Job> Plan(const StepContext& context, QSize box, QList<std::optional<Outpu
 {
     const HeldList& held = context.Held;
     const SiteFiles& files = context.Files;
-    const QList<bool> shares = SiteRules::SharesPlainName(held.Photos);
+    const QList<bool>& shares = held.SharesPlain;
+    // Every photo has a thumbnail name: the workers look at them all at once.
+    const std::vector<SiteFiles::Output> thumbFiles =
+        files.ReadOutputs(SiteFiles::Area::Thumbs, held.ThumbNames, context.Options.Workers);
     QList<Job> jobs;
+    if (thumbRecords)
+        thumbRecords->reserve(held.Photos.size());
     for (qsizetype i = 0; i < held.Photos.size(); ++i) {
         Job job{i, false, {held.Photos[i], {}}};
         const auto thumb = WantedFile(Role::Thumb, held.ThumbNames[i], box);
-        const SiteFiles::Output thumbFile = files.ReadOutput(thumb.Area, thumb.Name);
+        const SiteFiles::Output& thumbFile = thumbFiles[std::size_t(i)];
         job.Thumb = Needs(context, thumbFile, thumb, i, !PlainNameUnsure(context, i, shares));
         if (thumbRecords)
             thumbRecords->append(thumbFile.Record);

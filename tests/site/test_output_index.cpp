@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The index of what each output held: a current output is not opened again, one changed in
 // place within the index's own timestamp is read again, and a damaged index file is no index.
+// With it the everyday run lists each folder once and looks at each file once.
 
 #include "RecordingView.h"
 #include "site/OutputIndex.h"
@@ -18,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Fixtures::Photo;
 
@@ -43,6 +45,15 @@ struct IndexedSite {
         updater.reset();
         updater.emplace(view, root.filePath("templates"), disk);
         updater->GenerateMissingThumbs();
+        return view.log;
+    }
+    /// Run All as a new process would make it; its log.
+    QStringList RunAll()
+    {
+        view.log.clear();
+        updater.reset();
+        updater.emplace(view, root.filePath("templates"), disk);
+        updater->RunAll();
         return view.log;
     }
     /// Where the index of thumbs/ lives: the user's cache, named after the site folder.
@@ -113,6 +124,27 @@ private slots:
         QVERIFY(!QImage(thumb).isNull());
     }
 
+    // A run with nothing to make costs one listing of the site folder and one of thumbs/, and
+    // one stat of each photo and of each thumbnail: twelve more photos cost 24 more stats.
+    void everydayRunListsEachFolderOnceAndStatsEachFileOnce()
+    {
+        QList<int> stats;
+        for (const int photos : {1, 13}) {
+            IndexedSite site(photos);
+            for (const QString page : {"index.html", "slideshow.html"})
+                WriteBytes(site.Path(page), "// ===== FILES:BEGIN\r\n// ===== FILES:END =====\r\n");
+            site.RunAll();
+            site.RunAll(); // notes again what the first run's index could not yet trust
+            const int lists = site.disk.Calls(FaultDisk::Op::List),
+                      statsBefore = site.disk.Calls(FaultDisk::Op::StatAt);
+            QVERIFY2(site.RunAll().contains("No missing thumbnails - nothing to generate."),
+                     qPrintable(site.view.log.join('\n')));
+            QCOMPARE(site.disk.Calls(FaultDisk::Op::List) - lists, 2);
+            stats << site.disk.Calls(FaultDisk::Op::StatAt) - statsBefore;
+        }
+        QCOMPARE(stats[1] - stats[0], 2 * 12);
+    }
+
     void damagedIndexIsNoIndex_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -131,6 +163,27 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QCOMPARE(OutputIndex::Decode(bytes), std::nullopt);
+    }
+
+    // A whole index whose one record does not read (a name with a slash) keeps its other entries:
+    // that output alone is read again.
+    void entryWhoseRecordDoesNotReadIsUnseen()
+    {
+        OutputIndex::Entry bad = SomeEntry();
+        bad.What.Record->Photo = "a/p.jpg";
+        const QHash<QByteArray, OutputIndex::Entry> entries{{"_thumb_p.jpg", SomeEntry()}, {"_thumb_q.jpg", bad}};
+        QTemporaryDir folder;
+        WriteBytes(folder.filePath("index"), OutputIndex::Encode(entries));
+        const int fd = ::open(fso::EncodePath(folder.path()).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(fd >= 0);
+        OutputIndex index;
+        index.Load(Disk::Real(), fd, "index");
+        const auto found = index.Find("_thumb_p.jpg", SomeEntry().Stat);
+        QVERIFY(found);
+        QCOMPARE(found->Record, SomeEntry().What.Record);
+        QVERIFY(!index.Find("_thumb_q.jpg", bad.Stat));
+        QCOMPARE(OutputIndex::Decode(OutputIndex::Encode(entries))->keys(), QList<QByteArray>{"_thumb_p.jpg"});
+        ::close(fd);
     }
 
     void entriesReadBackAsWritten()

@@ -4,6 +4,7 @@
 
 #include "SiteFixture.h"
 #include "support/ChildProcess.h"
+#include "util/modUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,6 +139,33 @@ private slots:
         QFile::remove(site.Path("a.jpg"));
         QVERIFY(!site.updater.ScanFolder());
         QCOMPARE(site.updater.ImageCount(), 0);
+    }
+
+    // The scan's sort gives the design's order (UTF-16 code units as unsigned numbers) however
+    // the names share their start, end early, or differ only far in.
+    void scanSortsAsTheDesignSorts_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("one photo") << QStringList{"only.jpg"};
+        QTest::newRow("nothing shared") << QStringList{"z.jpg", "a.jpg", "M.png"};
+        QTest::newRow("a shared start, names ending early")
+            << QStringList{"img_10.jpg", "img.jpg", "img_1.jpg", "img_1a.jpg", "img.png", "img_.jpg"};
+        QTest::newRow("alike for eight units past the shared start")
+            << QStringList{"xx12345678b.jpg", "xx12345678a.jpg", "xx2.jpg", "xx12345678.jpg", "xx123456789.jpg"};
+        QTest::newRow("ending within eight units") << QStringList{"s1234.jpg.png", "s1234.jpg", "s12.jpg"};
+        QTest::newRow("one name the start of another") << QStringList{"a.jpg.jpg", "a.jpg", "a.jpg.png"};
+        QTest::newRow("case") << QStringList{"b.jpg", "B.jpg", "a.JPG", "A.jpg"};
+        QTest::newRow("beyond the basic plane and the private area")
+            << QStringList{QString::fromUtf8("\xef\xbf\xbd.jpg"), QString::fromUtf8("\xf0\x9f\x98\x80.jpg"),
+                           QString::fromUtf8("\xee\x80\x80.jpg"), "~.jpg"};
+    }
+    void scanSortsAsTheDesignSorts()
+    {
+        QFETCH(QStringList, names);
+        Site site(names);
+        QVERIFY(site.updater.ScanFolder());
+        modUtil::SortStrings(names);
+        QCOMPARE(site.updater.ImageFiles(), names);
     }
 
     void scanHoldsMoreThan32767Images()
