@@ -4,6 +4,7 @@
 
 #include "site/ScanStep.h"
 
+#include "site/SiteFacts.h"
 #include "site/SiteRules.h"
 #include "site/SiteUpdater.h"
 
@@ -104,9 +105,12 @@ int ShowListed(StepContext& context, const QStringList& listed)
     return missing;
 }
 
-// The photos sorted by name as the design sorts them, identities alongside.
-void HoldSorted(StepContext& context, QList<SiteFiles::Photo> photos)
+// The photos sorted by name as the design sorts them, identities (and their caption files') alongside.
+void HoldSorted(StepContext& context, QList<SiteFiles::Photo> photos, const QList<SiteFiles::Photo>& sidecars)
 {
+    QHash<QString, OutputRecord::PhotoIdentity> sidecarOf;
+    for (const SiteFiles::Photo& sidecar : sidecars)
+        sidecarOf.insert(sidecar.Name, sidecar.Identity);
     std::stable_sort(photos.begin(), photos.end(),
                      [](const SiteFiles::Photo& a, const SiteFiles::Photo& b) { return a.Name < b.Name; });
     context.Held.Photos.reserve(photos.size());
@@ -114,6 +118,7 @@ void HoldSorted(StepContext& context, QList<SiteFiles::Photo> photos)
     for (const SiteFiles::Photo& photo : photos) {
         context.Held.Photos << photo.Name;
         context.Held.Identities << photo.Identity;
+        context.Held.SidecarIdentities << sidecarOf.value(SiteFacts::SidecarName(photo.Name));
     }
 }
 } // namespace
@@ -130,13 +135,15 @@ bool Run(StepContext& context)
     if (!opened)
         return FailScan(context, QStringLiteral("FAILED to open ") + LogSafe(folder) + QStringLiteral(": ") +
                                      LogSafe(opened.Text()));
-    QList<SiteFiles::Photo> photos;
-    if (const Status listed = context.Files.ListPhotos(SiteRules::IsImageFile, &photos); !listed)
+    QList<SiteFiles::Photo> photos, sidecars;
+    if (const Status listed =
+            context.Files.ListPhotos(SiteRules::IsImageFile, &photos, SiteFacts::IsSidecarName, &sidecars);
+        !listed)
         return FailScan(context, QStringLiteral("FAILED to read ") + LogSafe(folder) + QStringLiteral(": ") +
                                      LogSafe(listed.Text()));
     if (photos.isEmpty())
         return FailScan(context, QStringLiteral("No image files found directly in ") + LogSafe(folder));
-    HoldSorted(context, photos);
+    HoldSorted(context, photos, sidecars);
     context.Held.Folder = folder;
     context.Held.IdentitiesFresh = true;
     (void)context.Files.OpenArea(SiteFiles::Area::Thumbs, false); // none yet: every photo is missing one
@@ -146,6 +153,8 @@ bool Run(StepContext& context)
     const int missing = ShowListed(context, thumbs);
     context.View.AppendLog(
         QStringLiteral("%1 image(s) found, %2 missing thumb(s).").arg(context.Held.Photos.size()).arg(missing));
+    SiteFacts::Update(context);
+    SiteFacts::LogGpsPhotos(context);
     return true;
 }
 

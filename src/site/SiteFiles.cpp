@@ -101,6 +101,12 @@ QString SiteFiles::ShownPath(Area area, const QString& name)
 
 Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos) const
 {
+    return ListPhotos(isPhoto, photos, nullptr, nullptr);
+}
+
+Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos,
+                             const std::function<bool(const QString&)>& isSidecar, QList<Photo>* sidecars) const
+{
     std::vector<Disk::Entry> entries;
     if (Status status = m_disk.List(FolderOf(Area::Site), &entries); !status)
         return status;
@@ -111,6 +117,9 @@ Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto,
             continue;
         if (isPhoto(name) && m_disk.StatAt(FolderOf(Area::Site), entry.Name, true, &info) && S_ISREG(info.st_mode))
             photos->append({name, IdentityOf(info)});
+        else if (sidecars && entry.Type != DT_LNK && isSidecar(name) &&
+                 m_disk.StatAt(FolderOf(Area::Site), entry.Name, false, &info) && S_ISREG(info.st_mode))
+            sidecars->append({name, IdentityOf(info)});
     }
     return {};
 }
@@ -181,8 +190,7 @@ Status SiteFiles::OpenArea(Area area, bool create)
     return {};
 }
 
-// The area's index lives in the user's cache, named after the site folder's device and inode.
-void SiteFiles::OpenIndex(Area area)
+int SiteFiles::CacheFolder()
 {
     if (m_cacheFolder < 0) {
         const QByteArray home = qgetenv("XDG_CACHE_HOME");
@@ -192,13 +200,26 @@ void SiteFiles::OpenIndex(Area area)
         if (QDir().mkpath(cache))
             m_cacheFolder = m_disk.OpenAt(AT_FDCWD, fso::EncodePath(cache), O_RDONLY | O_DIRECTORY, 0, nullptr);
     }
+    return m_cacheFolder;
+}
+
+// Named after the site folder's device and inode, so a copied or moved site starts afresh.
+QByteArray SiteFiles::CacheName(const QByteArray& what) const
+{
     struct stat site {};
-    if (m_cacheFolder < 0 || !m_disk.Stat(FolderOf(Area::Site), &site))
+    if (!IsOpen() || !m_disk.Stat(FolderOf(Area::Site), &site))
+        return {};
+    return QByteArray::number(quint64(site.st_dev)) + '-' + QByteArray::number(quint64(site.st_ino)) + '-' + what;
+}
+
+// The area's index lives in the user's cache.
+void SiteFiles::OpenIndex(Area area)
+{
+    const QByteArray name = CacheName(QByteArray::number(int(area)));
+    if (CacheFolder() < 0 || name.isEmpty())
         return;
     m_indexes[int(area)] = std::make_unique<OutputIndex>();
-    m_indexes[int(area)]->Load(m_disk, m_cacheFolder,
-                               QByteArray::number(quint64(site.st_dev)) + '-' +
-                                   QByteArray::number(quint64(site.st_ino)) + '-' + QByteArray::number(int(area)));
+    m_indexes[int(area)]->Load(m_disk, m_cacheFolder, name);
 }
 
 int SiteFiles::OpenRegular(Area area, const QByteArray& name, struct stat* info, Status* status) const

@@ -58,6 +58,10 @@ public:
     /// The regular files (links followed) directly in the site folder whose names isPhoto
     /// accepts, in the order the file system lists them, each with its identity.
     Status ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos) const;
+    /// The same, and from the same listing the regular files (never links) whose names isSidecar
+    /// accepts, each with its identity.
+    Status ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos,
+                      const std::function<bool(const QString&)>& isSidecar, QList<Photo>* sidecars) const;
 
     /// Opens a photo for reading: only a regular file (a link to one is followed), never
     /// blocking on a fifo or device. The caller closes *fd with CloseFile.
@@ -124,6 +128,11 @@ public:
     /// Writes the areas' indexes that changed; only after a SyncAll that succeeded, so they note
     /// nothing that a crash could still take. A cache: one not written makes the next run read more.
     void SaveIndexes() const;
+
+    /// The user's cache folder for what we keep of an opened site outside it (-1 when it cannot
+    /// be had), and the name of this site's file there for what: "<device>-<inode>-<what>".
+    int CacheFolder();
+    QByteArray CacheName(const QByteArray& what) const;
 
 private:
     /// The folder and the name a page's content belongs at, links followed by the owner rule.

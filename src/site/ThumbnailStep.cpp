@@ -7,6 +7,7 @@
 #include "imaging/modExif.h"
 #include "site/OrderedPool.h"
 #include "site/ScanStep.h"
+#include "site/SiteFacts.h"
 #include "site/SiteRules.h"
 #include "site/SiteScripts.h"
 
@@ -299,6 +300,7 @@ void Run(StepContext& context)
     if (!context.Options.WebSides.isEmpty())
         OpenArea(context, SiteFiles::Area::Web);
     ScanStep::RefreshIdentities(context);
+    SiteFacts::Update(context); // captions and sizes of photos changed since the scan
     context.Held.ThumbRecords.clear();
     // Before thumbs.js records who has which name.
     const QList<Job> jobs = Plan(context, *box, &context.Held.ThumbRecords);
@@ -317,6 +319,7 @@ void Run(StepContext& context)
     // A photo a stop ended between its files may have named some of them: flush those too.
     Flush(context, counts.Written() > 0 || counts.Abandoned > 0);
     SiteScripts::UpdateExtrasScript(context);
+    SiteScripts::UpdateCaptionsScript(context);
     ScanStep::ShowList(context);
     if (!context.LogStopped(done, jobs.size()))
         LogSummary(context, counts, jobs.size());
