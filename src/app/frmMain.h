@@ -119,6 +119,8 @@ private:
     void CreateFormatMenu(QMenu* menu);
     /// The further formats the menu has checked, as --web-formats words ("webp,avif"; "" for none).
     QString CheckedFormats() const;
+    /// The Site menu's options of what the pages publish: captions, taken-date order, web copies only.
+    void CreatePageOptions(QMenu* site);
     /// Reads and keeps the site folder, the thumbnail box and the refresh option.
     void LoadSettings();
     /// Asks before prune removes names (thumbnails, and web copies as "web/NAME"); yes removes them.
@@ -157,6 +159,9 @@ private:
     QAction* m_sharpAction = nullptr;
     QList<QAction*> m_webActions;    // None, then the web copy sizes; their data is the side
     QList<QAction*> m_formatActions; // WebP, AVIF; their data is the format's word
+    QAction* m_captionsAction = nullptr;
+    QAction* m_takenOrderAction = nullptr;
+    QAction* m_webOnlyAction = nullptr;
     QMenu* m_siteMenu = nullptr;
     QAction* m_openIndexAction = nullptr;
     QAction* m_openFolderAction = nullptr;

@@ -69,6 +69,9 @@ int Run(const CliOptions& options)
     updater.SetSharpThumbs(options.SharpThumbs);
     updater.SetWebSides(options.WebSides);
     updater.SetWebFormats(options.WebFormats);
+    updater.SetCaptions(options.Captions);
+    updater.SetTakenOrder(options.TakenOrder);
+    updater.SetWebOnly(options.WebOnly);
     if (options.MemoryMiB > 0)
         updater.SetMemoryBudget(options.MemoryMiB);
     updater.SetWorkerCount(options.Workers);

@@ -27,6 +27,10 @@ inline const QString SharpThumbsKey = QStringLiteral("SharpThumbs");
 inline const QString WebSideKey = QStringLiteral("WebSide");
 // The further formats as --web-formats words: "webp,avif", "avif", or "" for none.
 inline const QString WebFormatsKey = QStringLiteral("WebFormats");
+// What the pages publish: captions ("1" or "0"), the order ("name" or "taken"), web copies only ("1" or "0").
+inline const QString CaptionsKey = QStringLiteral("Captions");
+inline const QString OrderKey = QStringLiteral("Order");
+inline const QString WebOnlyKey = QStringLiteral("WebOnly");
 // The list's view: "lines" or "thumbnails".
 inline const QString ListViewKey = QStringLiteral("ListView");
 

@@ -648,6 +648,32 @@ private slots:
         QVERIFY(QFile::remove(SettingsStore::SettingsFilePath(SettingsNames::MainApplication)));
     }
 
+    // The captions, taken-date order and web-copies-only options reach the steps and come back
+    // at the next start.
+    void pageOptionsReachTheStepsAndAreKept()
+    {
+        QTemporaryDir dir;
+        WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(300, 150));
+        WriteBytes(dir.filePath("a.txt"), "A caption");
+        {
+            frmMain window;
+            Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+            MenuAction(window, "&Captions")->setChecked(true);
+            MenuAction(window, "Order by Taken &Date")->setChecked(true);
+            MenuAction(window, "Link Web Copies &Only")->setChecked(true);
+            MenuAction(window, "1024 px")->setChecked(true);
+            RunStep(window, "cmdGenThumbs");
+            QVERIFY(ReadBytes(dir.filePath("captions.js")).contains("\"a.jpg\": \"A caption\""));
+            QVERIFY(ReadBytes(dir.filePath("extras.js")).contains("webOnly: true"));
+            window.close();
+        }
+        frmMain window;
+        for (const char* option : {"&Captions", "Order by Taken &Date", "Link Web Copies &Only"})
+            QVERIFY2(MenuAction(window, option)->isChecked(), option);
+        QCOMPARE(SavedMainSetting(SettingsNames::OrderKey), QString("taken"));
+        QVERIFY(QFile::remove(SettingsStore::SettingsFilePath(SettingsNames::MainApplication)));
+    }
+
     // Prune shows what it found and removes it only after Yes.
     void pruneAsksBeforeRemoving()
     {

@@ -96,6 +96,8 @@ private slots:
         QTest::newRow("web without value") << QStringList{"@", "--web"};
         QTest::newRow("web format of no kind we write") << QStringList{"--web-formats", "gif", "@"};
         QTest::newRow("web formats without value") << QStringList{"@", "--web-formats"};
+        QTest::newRow("order of no kind we know") << QStringList{"--order", "date", "@"};
+        QTest::newRow("order without value") << QStringList{"@", "--order"};
         for (const char* memory : {"0", "1000001", "lots"})
             QTest::newRow(qPrintable(QString("memory '%1'").arg(memory))) << QStringList{"--memory", memory, "@"};
         QTest::newRow("dry run of all by default") << QStringList{"--dry-run", "@"};
