@@ -4,6 +4,7 @@
 // metadata exiv2 itself wrote.
 
 #include "Fixtures.h"
+#include "support/Metadata.h"
 
 #include "imaging/PhotoFacts.h"
 #include "imaging/codec/ExifReader.h"
@@ -12,52 +13,9 @@
 #include <QTemporaryFile>
 #include <QTest>
 
-#include <exiv2/exiv2.hpp>
-
-#include <functional>
-
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations" // exiv2 0.27's AutoPtr
+using namespace Fixtures;
 
 namespace {
-using Edit = std::function<void(Exiv2::Image&)>;
-
-// The photo with metadata set by exiv2, as its own tool writes it.
-QByteArray WithMetadata(const QByteArray& photo, const Edit& edit)
-{
-    Exiv2::Image::AutoPtr image =
-        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(photo.constData()), long(photo.size()));
-    image->readMetadata();
-    edit(*image);
-    image->writeMetadata();
-    Exiv2::BasicIo& io = image->io();
-    io.seek(0, Exiv2::BasicIo::beg);
-    const Exiv2::DataBuf buffer = io.read(long(io.size()));
-    return QByteArray(reinterpret_cast<const char*>(buffer.pData_), qsizetype(buffer.size_));
-}
-
-void SetXmpCaption(Exiv2::Image& image, const char* text)
-{
-    image.xmpData()["Xmp.dc.description"] = std::string("lang=x-default ") + text;
-}
-void SetExifCaption(Exiv2::Image& image, const char* text)
-{
-    image.exifData()["Exif.Image.ImageDescription"] = text;
-}
-void SetIptcCaption(Exiv2::Image& image, const char* text)
-{
-    image.iptcData()["Iptc.Application2.Caption"] = text;
-}
-
-void SetGps(Exiv2::Image& image, const char* latitude, const char* longitude)
-{
-    image.exifData()["Exif.GPSInfo.GPSLatitudeRef"] = "N";
-    image.exifData()["Exif.GPSInfo.GPSLatitude"] = Exiv2::URationalValue();
-    image.exifData()["Exif.GPSInfo.GPSLatitude"].setValue(latitude);
-    image.exifData()["Exif.GPSInfo.GPSLongitudeRef"] = "E";
-    image.exifData()["Exif.GPSInfo.GPSLongitude"] = Exiv2::URationalValue();
-    image.exifData()["Exif.GPSInfo.GPSLongitude"].setValue(longitude);
-}
-
 QByteArray Jpeg(int width = 40, int height = 20)
 {
     return Fixtures::Photo(width, height, "JPG");
@@ -183,8 +141,7 @@ private slots:
     void takenTimeFromPhoto()
     {
         const QByteArray photo = WithMetadata(Jpeg(), [](Exiv2::Image& image) {
-            image.exifData()["Exif.Photo.DateTimeOriginal"] = "2021:06:01 12:00:00";
-            image.exifData()[Exiv2::ExifKey(0x9011, "Photo").key()] = "+02:00";
+            SetTaken(image, "2021:06:01 12:00:00", "+02:00");
             image.exifData()["Exif.Photo.SubSecTimeOriginal"] = "250";
         });
         const PhotoFacts facts = FactsThroughDescriptor(photo);
