@@ -803,6 +803,19 @@ describe("with captions and in taken-date order", () => {
     await closePage(page);
   });
 
+  test("nothing moves as the pictures arrive on a site with captions, nor from a photo with a caption to one without", async () => {
+    for (const url of [pageUrl(dated, "index.html"), pageUrl(dated, "slideshow.html", "#" + encodeURIComponent("beach day.jpg"))])
+      assert.equal(await layoutShift(url), 0, url);
+    const page = await openPage(pageUrl(dated, "slideshow.html", "#" + encodeURIComponent("beach day.jpg")));
+    const stage = () => page.evaluate(() => document.getElementById("stage").getBoundingClientRect().toJSON());
+    await slideState(page);
+    const captioned = await stage();
+    await page.click("#next");
+    await slideState(page);
+    assert.deepEqual(await stage(), captioned);
+    await closePage(page);
+  });
+
   test("the slideshow photo has its width and height as shown, sides swapped for a photo on its side, before it arrives", async () => {
     const page = await openPage(pageUrl(dated, "slideshow.html", "#IMG_0001.jpg"), {
       prepare: (tab) => tab.route("**/*.{jpg,jpeg,png}", async (route) => {
