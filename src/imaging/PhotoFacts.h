@@ -7,7 +7,6 @@
 
 #include <QString>
 
-#include <compare>
 #include <optional>
 
 /// When a photo was taken: its EXIF DateTimeOriginal as seconds since 1970, at UTC when its
@@ -15,7 +14,11 @@
 struct TakenTime {
     qint64 Seconds = 0;
     int Nanos = 0;
-    auto operator<=>(const TakenTime&) const = default;
+    bool operator==(const TakenTime&) const = default;
+    bool operator<(const TakenTime& other) const
+    {
+        return Seconds != other.Seconds ? Seconds < other.Seconds : Nanos < other.Nanos;
+    }
 };
 
 struct PhotoFacts {

@@ -225,7 +225,7 @@ QString CaptionOf(Exiv2::Image& image)
     for (const QString& text :
          {XmpDescription(image.xmpData()), TextOf(image.exifData(), Exiv2::ExifKey("Exif.Image.ImageDescription")),
           TextOf(image.iptcData(), Exiv2::IptcKey("Iptc.Application2.Caption"))})
-        if (const QString clean = PhotoFacts::CleanCaption(text); !clean.isEmpty())
+        if (QString clean = PhotoFacts::CleanCaption(text); !clean.isEmpty())
             return clean;
     return {};
 }
