@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -142,10 +143,25 @@ QByteArray ReadFirstBytes(int fd)
 }
 } // namespace
 
+namespace {
+// The XMP toolkit is not safe on several threads at once unless exiv2 is given a lock: the
+// workers read the photos' facts, XMP included, in parallel.
+std::recursive_mutex xmpMutex;
+
+void LockXmp(void* data, bool lock)
+{
+    auto* mutex = static_cast<std::recursive_mutex*>(data);
+    if (lock)
+        mutex->lock();
+    else
+        mutex->unlock();
+}
+} // namespace
+
 bool Start()
 {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    return Exiv2::XmpParser::initialize();
+    return Exiv2::XmpParser::initialize(LockXmp, &xmpMutex);
 }
 
 void Stop()
