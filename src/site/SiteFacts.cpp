@@ -106,7 +106,7 @@ void Update(StepContext& context)
         ShowProgress(context, k + 1, stale.size());
     };
     const qsizetype done = OrderedPool(context.Options.Workers).Run(stale.size(), work, commit, context.StopRequested);
-    if (!stale.isEmpty())
+    if (stale.size() >= 10) // the progress was shown
         context.ClearProgress();
     if (done == stale.size())
         held.Cache.KeepOnly(held.Photos);
