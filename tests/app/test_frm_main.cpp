@@ -4,11 +4,13 @@
 
 #include "app/PhotoGridModel.h"
 #include "app/frmMain.h"
+#include "imaging/modExif.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsNames.h"
 #include "platform/SettingsStore.h"
 #include "platform/ShellOpen.h"
 #include "support/Files.h"
+#include "support/Metadata.h"
 #include "support/Modal.h"
 #include "support/Photos.h"
 #include "support/TestHome.h"
@@ -646,6 +648,22 @@ private slots:
         QVERIFY(!MenuAction(window, "&None")->isChecked());
         QVERIFY(MenuAction(window, "&AVIF")->isChecked() && !MenuAction(window, "&WebP")->isChecked());
         QVERIFY(QFile::remove(SettingsStore::SettingsFilePath(SettingsNames::MainApplication)));
+    }
+
+    // The scan's word on the photos that carry a GPS position is in the window's log.
+    void scanTellsOfGpsPositionsInTheLog()
+    {
+        QTemporaryDir dir;
+        modExif::InitGdiPlus();
+        WriteBytes(dir.filePath("a.jpg"), Fixtures::WithMetadata(Fixtures::Photo(40, 20), [](Exiv2::Image& image) {
+                       Fixtures::SetGps(image, "47/1 22/1 0/1", "8/1 32/1 0/1");
+                   }));
+        frmMain window;
+        Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+        RunStep(window, "cmdScan");
+        QVERIFY(Control<QPlainTextEdit>(window, "txtLog")
+                    ->toPlainText()
+                    .contains("1 photo(s) carry a GPS position and are published with it: a.jpg"));
     }
 
     // The captions, taken-date order and web-copies-only options reach the steps and come back
