@@ -175,6 +175,10 @@ void frmMain::SaveSettingsOnChange()
         connect(action, &QAction::toggled, this, [this] { SaveMainSetting(WebFormatsKey, CheckedFormats()); });
     for (QAction* action : m_photoFormatActions)
         connect(action, &QAction::toggled, this, [this] { SaveMainSetting(PhotoFormatsKey, CheckedPhotoFormats()); });
+    connect(m_captionsAction, &QAction::toggled, this, [](bool on) { SaveMainSetting(CaptionsKey, OnOff(on)); });
+    connect(m_takenOrderAction, &QAction::toggled, this,
+            [](bool on) { SaveMainSetting(OrderKey, on ? QStringLiteral("taken") : QStringLiteral("name")); });
+    connect(m_webOnlyAction, &QAction::toggled, this, [](bool on) { SaveMainSetting(WebOnlyKey, OnOff(on)); });
 }
 
 void frmMain::CreateSiteMenu()
@@ -202,6 +206,7 @@ void frmMain::CreateSiteMenu()
     CreateWebCopyMenu(site->addMenu(QStringLiteral("&Web Copies for the Slideshow")));
     CreateFormatMenu(site->addMenu(QStringLiteral("Also in &Modern Formats")));
     CreatePhotoFormatMenu(site->addMenu(QStringLiteral("Also Take &Photos In")));
+    CreatePageOptions(site);
     site->addSeparator();
     connect(site->addAction(QStringLiteral("Remove &Thumbnails Without a Photo...")), &QAction::triggered, this,
             &frmMain::mnuPrune_Click);
@@ -281,6 +286,25 @@ int frmMain::WebSide() const
         if (action->isChecked())
             return action->data().toInt();
     return 0;
+}
+
+void frmMain::CreatePageOptions(QMenu* site)
+{
+    const auto option = [site](const QString& text, const QString& tip) {
+        QAction* action = site->addAction(text);
+        action->setCheckable(true);
+        action->setToolTip(tip);
+        return action;
+    };
+    m_captionsAction = option(QStringLiteral("&Captions"), QStringLiteral("The pages show each photo's caption, from "
+                                                                          "NAME.txt beside it or its own metadata"));
+    m_takenOrderAction = option(QStringLiteral("Order by Taken &Date"),
+                                QStringLiteral("The pages list the photos by the date they were taken"));
+    m_webOnlyAction = option(QStringLiteral("Link Web Copies &Only"),
+                             QStringLiteral("With web copies, the pages never link the photos themselves"));
+    connect(m_captionsAction, &QAction::toggled, this, [this](bool on) { m_updater.SetCaptions(on); });
+    connect(m_takenOrderAction, &QAction::toggled, this, [this](bool on) { m_updater.SetTakenOrder(on); });
+    connect(m_webOnlyAction, &QAction::toggled, this, [this](bool on) { m_updater.SetWebOnly(on); });
 }
 
 void frmMain::CreateFormatMenu(QMenu* menu)
@@ -402,6 +426,9 @@ void frmMain::LoadSettings()
     const QStringList photoFormats = setting(PhotoFormatsKey, QString()).split(u',');
     for (QAction* action : m_photoFormatActions)
         action->setChecked(photoFormats.contains(action->data().toString()));
+    m_captionsAction->setChecked(setting(CaptionsKey, QStringLiteral("0")) == u"1");
+    m_takenOrderAction->setChecked(setting(OrderKey, QStringLiteral("name")) == u"taken");
+    m_webOnlyAction->setChecked(setting(WebOnlyKey, QStringLiteral("0")) == u"1");
     if (setting(ListViewKey, QStringLiteral("lines")) == u"thumbnails")
         ShowListAs(ListView::Thumbnails);
 }

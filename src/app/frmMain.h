@@ -123,6 +123,8 @@ private:
     void CreatePhotoFormatMenu(QMenu* menu);
     /// The photo formats the menu has checked, as --formats words ("heic,webp"; "" for none).
     QString CheckedPhotoFormats() const;
+    /// The Site menu's options of what the pages publish: captions, taken-date order, web copies only.
+    void CreatePageOptions(QMenu* site);
     /// Reads and keeps the site folder, the thumbnail box and the refresh option.
     void LoadSettings();
     /// Asks before prune removes names (thumbnails, and web copies as "web/NAME"); yes removes them.
@@ -162,6 +164,9 @@ private:
     QList<QAction*> m_webActions;         // None, then the web copy sizes; their data is the side
     QList<QAction*> m_formatActions;      // WebP, AVIF; their data is the format's word
     QList<QAction*> m_photoFormatActions; // HEIC/HEIF, WebP, AVIF photos; their data is the --formats word
+    QAction* m_captionsAction = nullptr;
+    QAction* m_takenOrderAction = nullptr;
+    QAction* m_webOnlyAction = nullptr;
     QMenu* m_siteMenu = nullptr;
     QAction* m_openIndexAction = nullptr;
     QAction* m_openFolderAction = nullptr;

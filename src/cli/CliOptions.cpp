@@ -48,6 +48,16 @@ struct OptionSet {
                               QStringLiteral("The memory all workers may hold at once for their photos, in MiB "
                                              "(1 to 1000000; default 128)."),
                               QStringLiteral("MiB")};
+    QCommandLineOption Captions{QStringLiteral("captions"),
+                                QStringLiteral("Publish each photo's caption (from NAME.txt beside it, else its XMP, "
+                                               "EXIF or IPTC description) in captions.js for the pages.")};
+    QCommandLineOption Order{QStringLiteral("order"),
+                             QStringLiteral("The order the pages list the photos in: name (default) or taken "
+                                            "(the date each was taken, those without one after)."),
+                             QStringLiteral("ORDER"), QStringLiteral("name")};
+    QCommandLineOption WebOnly{QStringLiteral("web-only"),
+                               QStringLiteral("With web copies, the pages link the web copies only, never the "
+                                              "photos themselves (whose metadata may tell where they were taken).")};
     QCommandLineOption Watch{QStringLiteral("watch"),
                              QStringLiteral("Run the steps, then again a second after each change of the "
                                             "folder's photos settles, until SIGINT or SIGTERM.")};
@@ -60,7 +70,8 @@ void Describe(QCommandLineParser& parser, const OptionSet& options)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({options.Width, options.Height, options.Refresh, options.DryRun, options.Jobs, options.Hidpi,
-                       options.Web, options.WebFormats, options.Formats, options.Memory, options.Watch});
+                       options.Web, options.WebFormats, options.Formats, options.Memory, options.Watch,
+                       options.Captions, options.Order, options.WebOnly});
     parser.addPositionalArgument(QStringLiteral("SITE_FOLDER"), QStringLiteral("The folder that holds the site."));
     parser.addPositionalArgument(QStringLiteral("STEP"),
                                  QStringLiteral("scan, thumbs, orientations, files, all or prune (default: all)."),
@@ -124,6 +135,18 @@ QString ReadWebSettings(const QCommandLineParser& parser, const OptionSet& set, 
     return {};
 }
 
+// What the pages publish: captions, order, web copies only; "" when fine, else the usage error's message.
+QString ReadPageSettings(const QCommandLineParser& parser, const OptionSet& set, CliOptions& options)
+{
+    options.Captions = parser.isSet(set.Captions);
+    options.WebOnly = parser.isSet(set.WebOnly);
+    const QString order = parser.value(set.Order);
+    if (order != u"name" && order != u"taken")
+        return QStringLiteral("--order takes name or taken, not '%1'").arg(order);
+    options.TakenOrder = order == u"taken";
+    return {};
+}
+
 // The sizes, workers and switches; "" when they are fine, else the usage error's message.
 QString ReadSettings(const QCommandLineParser& parser, const OptionSet& set, CliOptions& options)
 {
@@ -144,7 +167,7 @@ QString ReadSettings(const QCommandLineParser& parser, const OptionSet& set, Cli
     options.Refresh = parser.isSet(set.Refresh);
     options.SharpThumbs = parser.isSet(set.Hidpi);
     options.Watch = parser.isSet(set.Watch);
-    return {};
+    return ReadPageSettings(parser, set, options);
 }
 } // namespace
 

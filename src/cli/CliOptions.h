@@ -26,6 +26,9 @@ struct CliOptions {
     QList<OutputFormat::Kind> WebFormats; // beside JPEG; none: JPEG alone
     ImageFormats PhotoFormats;            // photos read beside JPEG and PNG; none: those two alone
     qint64 MemoryMiB = 0;                 // 0: the core's own budget
+    bool Captions = false;                // captions.js from NAME.txt files and the photos' metadata
+    bool TakenOrder = false;              // --order taken: the pages list the photos by taken date
+    bool WebOnly = false;                 // the pages link web copies only, never the photos
 };
 
 /// The arguments read: options to run, or a text to print and the status to exit with.

@@ -70,6 +70,9 @@ int Run(const CliOptions& options)
     updater.SetWebSides(options.WebSides);
     updater.SetWebFormats(options.WebFormats);
     updater.SetPhotoFormats(options.PhotoFormats);
+    updater.SetCaptions(options.Captions);
+    updater.SetTakenOrder(options.TakenOrder);
+    updater.SetWebOnly(options.WebOnly);
     if (options.MemoryMiB > 0)
         updater.SetMemoryBudget(options.MemoryMiB);
     updater.SetWorkerCount(options.Workers);

@@ -47,6 +47,11 @@ std::int16_t GetExifOrientationFromDescriptor(int fd)
     return EnsureStarted() ? ExifReader::OrientationFromDescriptor(fd) : std::int16_t(1);
 }
 
+PhotoFacts GetPhotoFacts(int fd)
+{
+    return EnsureStarted() ? ExifReader::FactsFromDescriptor(fd) : PhotoFacts();
+}
+
 std::unique_ptr<LoadedPicture> LoadHBitmapFromFile(const QString& path, const ImageFormats& further)
 {
     return EnsureStarted() ? LoadedPicture::OpenFile(path, further) : nullptr;

@@ -4,6 +4,7 @@
 // a photograph's EXIF orientation and the photograph opened for scaled drawing.
 
 #include "imaging/LoadedPicture.h"
+#include "imaging/PhotoFacts.h"
 
 #include <QString>
 
@@ -23,6 +24,9 @@ bool GdiPlusStarted();
 std::int16_t GetExifOrientation(const QString& path);
 /// The same for an open file (the caller keeps and closes fd, whose position never moves).
 std::int16_t GetExifOrientationFromDescriptor(int fd);
+/// The caption, taken time, GPS presence and upright size of an open JPEG or PNG (the caller
+/// keeps and closes fd); no facts for any other file or any failure. Never throws.
+PhotoFacts GetPhotoFacts(int fd);
 /// The JPEG or PNG at path (or a picture of the further formats), opened for drawing; null on
 /// any failure.
 std::unique_ptr<LoadedPicture> LoadHBitmapFromFile(const QString& path, const ImageFormats& further = {});

@@ -29,6 +29,10 @@ inline const QString WebSideKey = QStringLiteral("WebSide");
 inline const QString WebFormatsKey = QStringLiteral("WebFormats");
 // The further photo formats as --formats words: "heic,webp,avif", any of them, or "" for none.
 inline const QString PhotoFormatsKey = QStringLiteral("PhotoFormats");
+// What the pages publish: captions ("1" or "0"), the order ("name" or "taken"), web copies only ("1" or "0").
+inline const QString CaptionsKey = QStringLiteral("Captions");
+inline const QString OrderKey = QStringLiteral("Order");
+inline const QString WebOnlyKey = QStringLiteral("WebOnly");
 // The list's view: "lines" or "thumbnails".
 inline const QString ListViewKey = QStringLiteral("ListView");
 

@@ -8,6 +8,7 @@
 #include "imaging/modExif.h"
 #include "site/OrderedPool.h"
 #include "site/ScanStep.h"
+#include "site/SiteFacts.h"
 #include "site/SiteRules.h"
 
 namespace OrientationsStep {
@@ -33,6 +34,16 @@ std::int16_t ReadOrientation(const SiteFiles& files, const QString& photo)
     const std::int16_t value = modExif::GetExifOrientationFromDescriptor(fd);
     files.CloseFile(fd);
     return value;
+}
+
+// The photos in the order the pages list them.
+QList<SiteRules::OrientedPhoto> PublishedOrder(const StepContext& context,
+                                               const QList<SiteRules::OrientedPhoto>& photos)
+{
+    QList<SiteRules::OrientedPhoto> ordered;
+    for (const qsizetype i : SiteFacts::PublishedOrder(context))
+        ordered << photos[i];
+    return ordered;
 }
 
 // Writes the script unless it holds these bytes already; false when it failed (logged).
@@ -66,6 +77,8 @@ void Run(StepContext& context)
     held.ThumbRecordsFresh = false;
     if (!recordsKnown)
         ScanStep::RefreshIdentities(context);
+    if (context.Options.TakenOrder)
+        SiteFacts::Update(context);
     modExif::InitGdiPlus(); // here, before the workers read
     QList<SiteRules::OrientedPhoto> oriented;
     oriented.reserve(photos.size());
@@ -116,7 +129,7 @@ void Run(StepContext& context)
         return;
     }
     context.RemoveLeftovers(SiteFiles::Area::Site);
-    const bool written = WriteScript(context, SiteRules::BuildOrientationsScript(oriented));
+    const bool written = WriteScript(context, SiteRules::BuildOrientationsScript(PublishedOrder(context, oriented)));
     context.ClearProgress();
     if (written)
         context.View.AppendLog(

@@ -7,69 +7,22 @@
 #include "site/OutputIndex.h"
 
 #include "util/AtomicFile.h"
+#include "util/FileFraming.h"
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+using FileFraming::Checksum;
+using FileFraming::Put;
+using FileFraming::PutField;
+using FileFraming::Reader;
 
 namespace {
 const QByteArray Header = "quillfen output index 2\n";
 constexpr qint64 MaxBytes = qint64(64) << 20;
-constexpr int MaxField = 4096; // a name is at most 255 bytes, a record's text well under this
 constexpr qsizetype SumBytes = 8;
-
-// A 64-bit checksum, eight bytes a step: it tells a torn or damaged file, not a forged one
-// (whoever can write the cache can write the outputs it describes).
-quint64 Checksum(QByteArrayView bytes)
-{
-    quint64 sum = 0x9E3779B97F4A7C15ull ^ quint64(bytes.size());
-    qsizetype i = 0;
-    for (quint64 word = 0; i + 8 <= bytes.size(); i += 8) {
-        std::memcpy(&word, bytes.data() + i, 8);
-        sum = (sum ^ word) * 0x100000001B3ull;
-        sum ^= sum >> 29;
-    }
-    for (; i < bytes.size(); ++i)
-        sum = (sum ^ quint8(bytes[i])) * 0x100000001B3ull;
-    return sum ^ (sum >> 32);
-}
-
-template <typename T> void Put(QByteArray& out, T value)
-{
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-void PutField(QByteArray& out, const QByteArray& field)
-{
-    Put(out, quint16(field.size()));
-    out += field;
-}
-
-// Reads the file's fields in order; any read past the end makes it fail for good.
-struct Reader {
-    const QByteArray& Bytes;
-    qsizetype At;
-    qsizetype End;
-    bool Ok = true;
-    template <typename T> T Get()
-    {
-        T value{};
-        Ok = Ok && End - At >= qsizetype(sizeof value);
-        if (Ok)
-            std::memcpy(&value, Bytes.constData() + At, sizeof value), At += sizeof value;
-        return value;
-    }
-    QByteArray Field()
-    {
-        const quint16 size = Get<quint16>();
-        Ok = Ok && size <= MaxField && End - At >= size;
-        QByteArray field = Ok ? Bytes.mid(At, size) : QByteArray();
-        At += Ok ? size : 0;
-        return field;
-    }
-};
 
 bool IsPlainName(QByteArrayView name)
 {
@@ -86,7 +39,7 @@ qint64 MtimeNs(const struct stat& info)
 QByteArrayView FieldView(Reader& in)
 {
     const quint16 size = in.Get<quint16>();
-    in.Ok = in.Ok && size <= MaxField && in.End - in.At >= size;
+    in.Ok = in.Ok && size <= FileFraming::MaxField && in.End - in.At >= size;
     const QByteArrayView field = in.Ok ? QByteArrayView(in.Bytes.constData() + in.At, size) : QByteArrayView();
     in.At += in.Ok ? size : 0;
     return field;

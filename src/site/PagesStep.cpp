@@ -5,6 +5,7 @@
 #include "site/PagesStep.h"
 
 #include "site/ScanStep.h"
+#include "site/SiteFacts.h"
 #include "site/SiteRules.h"
 #include "site/SiteScripts.h"
 #include "util/fso.h"
@@ -89,7 +90,9 @@ void LogUnpublishableNames(StepContext& context)
 
 QByteArray BuildFilesBlock(const StepContext& context)
 {
-    QStringList names = context.Held.Photos;
+    QStringList names;
+    for (const qsizetype i : SiteFacts::PublishedOrder(context))
+        names << context.Held.Photos[i];
     names.removeIf(fso::HasUndecodableBytes);
     return SiteRules::BuildFilesBlock(names);
 }
@@ -107,6 +110,7 @@ void Run(StepContext& context)
         (void)context.Files.OpenArea(SiteFiles::Area::Sharp, false);
     SiteScripts::UpdateThumbsScript(context, SiteScripts::Scope::Missing);
     SiteScripts::UpdateExtrasScript(context, SiteScripts::Scope::Missing);
+    SiteScripts::UpdateCaptionsScript(context, SiteScripts::Scope::Missing);
     QList<Page> pages;
     for (const QString& page : PageNames)
         pages << ReadOrSeed(context, page);

@@ -4,6 +4,7 @@
 
 #include "site/ScanStep.h"
 
+#include "site/SiteFacts.h"
 #include "site/SiteRules.h"
 #include "site/SiteUpdater.h"
 
@@ -130,10 +131,13 @@ std::pair<quint64, quint64> HeadOf(const QString& name, qsizetype from)
 }
 
 // The photos sorted by name as the design sorts them (UTF-16 code units as unsigned numbers),
-// identities alongside. Past the prefix all names share, eight code units in two numbers decide
+// identities (and their caption files') alongside. Past the prefix all names share, eight code units in two numbers decide
 // most comparisons; only names alike there are compared whole.
-void HoldSorted(StepContext& context, const QList<SiteFiles::Photo>& photos)
+void HoldSorted(StepContext& context, const QList<SiteFiles::Photo>& photos, const QList<SiteFiles::Photo>& sidecars)
 {
+    QHash<QString, OutputRecord::PhotoIdentity> sidecarOf;
+    for (const SiteFiles::Photo& sidecar : sidecars)
+        sidecarOf.insert(sidecar.Name, sidecar.Identity);
     const qsizetype shared = SharedPrefix(photos);
     std::vector<std::pair<std::pair<quint64, quint64>, qsizetype>> keys;
     keys.reserve(std::size_t(photos.size()));
@@ -145,9 +149,13 @@ void HoldSorted(StepContext& context, const QList<SiteFiles::Photo>& photos)
     });
     context.Held.Photos.reserve(photos.size());
     context.Held.Identities.reserve(photos.size());
+    context.Held.SidecarIdentities.reserve(photos.size());
     for (const auto& key : keys) {
-        context.Held.Photos << photos[key.second].Name;
-        context.Held.Identities << photos[key.second].Identity;
+        const SiteFiles::Photo& photo = photos[key.second];
+        context.Held.Photos << photo.Name;
+        context.Held.Identities << photo.Identity;
+        context.Held.SidecarIdentities << (sidecarOf.isEmpty() ? OutputRecord::PhotoIdentity()
+                                                               : sidecarOf.value(SiteFacts::SidecarName(photo.Name)));
     }
 }
 } // namespace
@@ -164,16 +172,18 @@ bool Run(StepContext& context)
     if (!opened)
         return FailScan(context, QStringLiteral("FAILED to open ") + LogSafe(folder) + QStringLiteral(": ") +
                                      LogSafe(opened.Text()));
-    QList<SiteFiles::Photo> photos;
+    QList<SiteFiles::Photo> photos, sidecars;
     const auto isPhoto = [&](const QString& name) {
         return SiteRules::IsImageFile(name, context.Options.PhotoFormats);
     };
-    if (const Status listed = context.Files.ListPhotos(isPhoto, &photos, context.Options.Workers); !listed)
+    if (const Status listed =
+            context.Files.ListPhotos(isPhoto, &photos, context.Options.Workers, SiteFacts::IsSidecarName, &sidecars);
+        !listed)
         return FailScan(context, QStringLiteral("FAILED to read ") + LogSafe(folder) + QStringLiteral(": ") +
                                      LogSafe(listed.Text()));
     if (photos.isEmpty())
         return FailScan(context, QStringLiteral("No image files found directly in ") + LogSafe(folder));
-    HoldSorted(context, photos);
+    HoldSorted(context, photos, sidecars);
     context.Held.SharesPlain = SiteRules::SharesPlainName(context.Held.Photos);
     context.Held.Folder = folder;
     context.Held.IdentitiesFresh = true;
@@ -184,6 +194,8 @@ bool Run(StepContext& context)
     const int missing = ShowListed(context, thumbs);
     context.View.AppendLog(
         QStringLiteral("%1 image(s) found, %2 missing thumb(s).").arg(context.Held.Photos.size()).arg(missing));
+    SiteFacts::Update(context);
+    SiteFacts::LogGpsPhotos(context);
     return true;
 }
 

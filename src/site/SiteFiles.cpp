@@ -152,30 +152,41 @@ QString SiteFiles::ShownPath(Area area, const QString& name)
     return area == Area::Site ? name : AreaPath(area) + u'/' + name;
 }
 
-Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos,
-                             int workers) const
+Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos, int workers,
+                             const std::function<bool(const QString&)>& isSidecar, QList<Photo>* sidecars) const
 {
-    // The entries that may be photos: files, links, and those whose type the listing does not tell.
-    std::vector<QByteArray> names;
-    Status listed = VisitEntries(Area::Site, [&names](const Disk::Entry& entry) {
+    // The entries that may be photos or caption files: files, links, and those whose type the
+    // listing does not tell.
+    std::vector<Disk::Entry> entries;
+    Status listed = VisitEntries(Area::Site, [&entries](const Disk::Entry& entry) {
         if (entry.Type == DT_REG || entry.Type == DT_LNK || entry.Type == DT_UNKNOWN)
-            names.push_back(entry.Name);
+            entries.push_back(entry);
     });
     if (!listed)
         return listed;
-    // The workers name and stat them in place; an entry that is no photo (a regular file once
-    // links are followed) is left without a name and dropped.
+    // The workers name and stat them in place; an entry that is neither (a regular file once
+    // links are followed, and never a link for a caption file) is left without a name and dropped.
+    const auto count = qsizetype(entries.size());
     const qsizetype first = photos->size();
-    photos->resize(first + qsizetype(names.size()));
+    photos->resize(first + count);
     Photo* const found = photos->data() + first;
-    ForEachOnWorkers(qsizetype(names.size()), workers, [&](qsizetype i) {
-        const QByteArray& entry = names[std::size_t(i)];
-        QString name = fso::DecodeName(entry);
+    std::vector<Photo> foundSidecars(sidecars ? entries.size() : 0);
+    ForEachOnWorkers(count, workers, [&](qsizetype i) {
+        const Disk::Entry& entry = entries[std::size_t(i)];
+        QString name = fso::DecodeName(entry.Name);
         struct stat info {};
-        if (isPhoto(name) && m_disk.StatAt(FolderOf(Area::Site), entry, true, &info) && S_ISREG(info.st_mode))
-            found[i] = {std::move(name), IdentityOf(info)};
+        if (isPhoto(name)) {
+            if (m_disk.StatAt(FolderOf(Area::Site), entry.Name, true, &info) && S_ISREG(info.st_mode))
+                found[i] = {std::move(name), IdentityOf(info)};
+        } else if (sidecars && entry.Type != DT_LNK && isSidecar(name) &&
+                   m_disk.StatAt(FolderOf(Area::Site), entry.Name, false, &info) && S_ISREG(info.st_mode)) {
+            foundSidecars[std::size_t(i)] = {std::move(name), IdentityOf(info)};
+        }
     });
     photos->removeIf([](const Photo& photo) { return photo.Name.isEmpty(); });
+    for (Photo& sidecar : foundSidecars)
+        if (!sidecar.Name.isEmpty())
+            sidecars->append(std::move(sidecar));
     return {};
 }
 
@@ -245,8 +256,7 @@ Status SiteFiles::OpenArea(Area area, bool create)
     return {};
 }
 
-// The area's index lives in the user's cache, named after the site folder's device and inode.
-void SiteFiles::OpenIndex(Area area)
+int SiteFiles::CacheFolder()
 {
     if (m_cacheFolder < 0) {
         const QByteArray home = qgetenv("XDG_CACHE_HOME");
@@ -256,13 +266,26 @@ void SiteFiles::OpenIndex(Area area)
         if (QDir().mkpath(cache))
             m_cacheFolder = m_disk.OpenAt(AT_FDCWD, fso::EncodePath(cache), O_RDONLY | O_DIRECTORY, 0, nullptr);
     }
+    return m_cacheFolder;
+}
+
+// Named after the site folder's device and inode, so a copied or moved site starts afresh.
+QByteArray SiteFiles::CacheName(const QByteArray& what) const
+{
     struct stat site {};
-    if (m_cacheFolder < 0 || !m_disk.Stat(FolderOf(Area::Site), &site))
+    if (!IsOpen() || !m_disk.Stat(FolderOf(Area::Site), &site))
+        return {};
+    return QByteArray::number(quint64(site.st_dev)) + '-' + QByteArray::number(quint64(site.st_ino)) + '-' + what;
+}
+
+// The area's index lives in the user's cache.
+void SiteFiles::OpenIndex(Area area)
+{
+    const QByteArray name = CacheName(QByteArray::number(int(area)));
+    if (CacheFolder() < 0 || name.isEmpty())
         return;
     m_indexes[int(area)] = std::make_unique<OutputIndex>();
-    m_indexes[int(area)]->Load(m_disk, m_cacheFolder,
-                               QByteArray::number(quint64(site.st_dev)) + '-' +
-                                   QByteArray::number(quint64(site.st_ino)) + '-' + QByteArray::number(int(area)));
+    m_indexes[int(area)]->Load(m_disk, m_cacheFolder, name);
 }
 
 int SiteFiles::OpenRegular(Area area, const QByteArray& name, struct stat* info, Status* status) const

@@ -61,9 +61,11 @@ public:
         OutputRecord::PhotoIdentity Identity;
     };
     /// The regular files (links followed) directly in the site folder whose names isPhoto
-    /// accepts, in the order the file system lists them, each with its identity; the names
-    /// are looked at by that many workers, so isPhoto must be safe on any thread.
-    Status ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos, int workers = 1) const;
+    /// accepts, in the order the file system lists them, each with its identity; with sidecars,
+    /// from the same listing also the regular files (never links) whose names isSidecar accepts.
+    /// The names are looked at by that many workers, so both tests must be safe on any thread.
+    Status ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos, int workers = 1,
+                      const std::function<bool(const QString&)>& isSidecar = {}, QList<Photo>* sidecars = nullptr) const;
 
     /// Opens a photo for reading: only a regular file (a link to one is followed), never
     /// blocking on a fifo or device. The caller closes *fd with CloseFile.
@@ -134,6 +136,11 @@ public:
     /// Writes the areas' indexes that changed; only after a SyncAll that succeeded, so they note
     /// nothing that a crash could still take. A cache: one not written makes the next run read more.
     void SaveIndexes() const;
+
+    /// The user's cache folder for what we keep of an opened site outside it (-1 when it cannot
+    /// be had), and the name of this site's file there for what: "<device>-<inode>-<what>".
+    int CacheFolder();
+    QByteArray CacheName(const QByteArray& what) const;
 
 private:
     /// The folder and the name a page's content belongs at, links followed by the owner rule.

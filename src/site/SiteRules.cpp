@@ -321,8 +321,39 @@ std::optional<int> ThumbBoxSide(const QString& text)
     return value;
 }
 
+namespace {
+// "EXTRAS.sizes = { ... };" with its comment, or "" for no sizes.
+QByteArray SizesStatement(const QList<PhotoSize>& sizes)
+{
+    if (sizes.isEmpty())
+        return {};
+    QByteArray statement = "// sizes: each photo's width and height as it is shown upright.\r\n"
+                           "EXTRAS.sizes = {\r\n";
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        statement += i == 0 ? "  " : ",\r\n  ";
+        statement += modUtil::JsStringLiteral(sizes[i].Photo) + ": [" + QByteArray::number(sizes[i].Width) + ", " +
+                     QByteArray::number(sizes[i].Height) + ']';
+    }
+    return statement + "\r\n};\r\n";
+}
+} // namespace
+
+QByteArray BuildCaptionsScript(const QList<CaptionedPhoto>& captions)
+{
+    QByteArray script = GeneratedScriptLine +
+                        "\r\n"
+                        "// Maps filename -> its caption, from its NAME.txt file or its own metadata, for\r\n"
+                        "// the pages' tiles, slideshow and alt text. Anything absent = no caption.\r\n"
+                        "const CAPTIONS = {\r\n";
+    for (qsizetype i = 0; i < captions.size(); ++i) {
+        script += i == 0 ? "  " : ",\r\n  ";
+        script += modUtil::JsStringLiteral(captions[i].Photo) + ": " + modUtil::JsStringLiteral(captions[i].Caption);
+    }
+    return script + "\r\n};\r\n";
+}
+
 QByteArray BuildExtrasScript(bool sharpThumbs, bool webCopies, const QList<int>& webSides,
-                             const QList<OutputFormat::Kind>& formats)
+                             const QList<OutputFormat::Kind>& formats, bool webOnly, const QList<PhotoSize>& sizes)
 {
     auto flag = [](bool on) { return QByteArray(on ? "true" : "false"); };
     QByteArray sides; // only where there is a choice of sides
@@ -347,7 +378,8 @@ QByteArray BuildExtrasScript(bool sharpThumbs, bool webCopies, const QList<int>&
            "// formats, when there are any: each picture is also there with .jpg replaced by .avif\r\n"
            "// or .webp, to offer before the JPEG.\r\n"
            "const EXTRAS = { sharpThumbs: " +
-           flag(sharpThumbs) + ", webCopies: " + flag(webCopies) + sides + offered + " };\r\n";
+           flag(sharpThumbs) + ", webCopies: " + flag(webCopies) + (webOnly ? ", webOnly: true" : "") + sides +
+           offered + " };\r\n" + SizesStatement(sizes);
 }
 
 QByteArray BuildFilesBlock(const QStringList& names)

@@ -131,11 +131,29 @@ constexpr int MaxThumbBoxSide = 10000;
 /// around it allowed; nullopt for anything else.
 std::optional<int> ThumbBoxSide(const QString& text);
 
+/// One photo's size as it is shown upright, for the pages' width and height.
+struct PhotoSize {
+    QString Photo;
+    int Width, Height;
+};
+
 /// The whole extras.js text: whether the site has 2x thumbnails and web copies, the sides of its
 /// web copies (empty when only the one web/<photo>.jpg is known), and the formats its pictures
-/// are also in, which the pages offer before the JPEG (AVIF first, the smaller).
+/// are also in, which the pages offer before the JPEG (AVIF first, the smaller); webOnly (written
+/// only when true): the pages link web copies only; sizes (a statement of its own after EXTRAS,
+/// only when there are any): each photo's width and height as shown.
 QByteArray BuildExtrasScript(bool sharpThumbs, bool webCopies, const QList<int>& webSides = {},
-                             const QList<OutputFormat::Kind>& formats = {});
+                             const QList<OutputFormat::Kind>& formats = {}, bool webOnly = false,
+                             const QList<PhotoSize>& sizes = {});
+
+/// One photo's caption, as captions.js publishes it.
+struct CaptionedPhoto {
+    QString Photo;
+    QString Caption;
+};
+
+/// The whole captions.js text: each listed photo's name mapped to its caption.
+QByteArray BuildCaptionsScript(const QList<CaptionedPhoto>& captions);
 
 /// The generated FILES block for names, begin marker to end marker, CR LF inside.
 QByteArray BuildFilesBlock(const QStringList& names);

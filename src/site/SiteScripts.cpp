@@ -6,6 +6,7 @@
 
 #include "site/ScanStep.h"
 #include "site/SiteRules.h"
+#include "util/fso.h"
 
 using SiteRules::LogSafe;
 
@@ -14,16 +15,20 @@ namespace SiteScripts {
 namespace {
 const QString ThumbsScript = QStringLiteral("thumbs.js");
 const QString ExtrasScript = QStringLiteral("extras.js");
+const QString CaptionsScript = QStringLiteral("captions.js");
 
 enum class Written { Unchanged, Created, Replaced, Refused };
 
 // Replaces the script with text + CR LF unless those bytes are there already or the file is
 // not one we generated; a refusal or failure is logged and counted.
 // needed: the script says something the pages need; without it the thumbnail step makes none.
-Written ReplaceScript(StepContext& context, const QString& name, const QByteArray& text, bool needed, Scope scope)
+// old, when given, gets the script's bytes as they were.
+Written ReplaceScript(StepContext& context, const QString& name, const QByteArray& text, bool needed, Scope scope,
+                      std::optional<QByteArray>* was = nullptr)
 {
     const QString path = context.PathOf(name);
-    std::optional<QByteArray> old;
+    std::optional<QByteArray> scratch;
+    std::optional<QByteArray>& old = was ? *was : scratch;
     if (const Status read = context.Files.ReadScript(name, ScanStep::MaxThumbsScriptBytes, &old); !read) {
         context.LogFailure(QString(), QStringLiteral("write"), path, read.Text());
         return Written::Refused;
@@ -62,6 +67,22 @@ bool HasInFormat(const StepContext& context, qsizetype i, OutputFormat::Kind for
     return context.Files.HasRegularFile(SiteFiles::Area::Thumbs, SiteRules::InFormat(held.ThumbNames[i], format)) ||
            context.Files.HasRegularFile(SiteFiles::Area::Web,
                                         SiteRules::InFormat(SiteRules::WebCopyName(held.Photos[i]), format));
+}
+
+// The part of extras.js its log line tells of: all before the sizes.
+QByteArray ExtrasFlags(const QByteArray& script)
+{
+    return script.left(script.indexOf("// sizes:"));
+}
+
+// Each held photo's size as shown, where it is known and the pages can name the photo.
+QList<SiteRules::PhotoSize> PublishedSizes(const HeldList& held)
+{
+    QList<SiteRules::PhotoSize> sizes;
+    for (qsizetype i = 0; i < held.Photos.size() && i < held.Facts.size(); ++i)
+        if (held.Facts[i].Width > 0 && held.Facts[i].Height > 0 && !fso::HasUndecodableBytes(held.Photos[i]))
+            sizes.append({held.Photos[i], held.Facts[i].Width, held.Facts[i].Height});
+    return sizes;
 }
 
 void LogExtrasScript(StepContext& context, bool sharp, bool web, const QList<OutputFormat::Kind>& formats)
@@ -118,11 +139,30 @@ void UpdateExtrasScript(StepContext& context, Scope scope)
             break;
     }
     const QList<int> sides = web ? context.Options.WebSides : QList<int>();
-    const bool needed = sharp || web || !formats.isEmpty();
-    const Written written =
-        ReplaceScript(context, ExtrasScript, SiteRules::BuildExtrasScript(sharp, web, sides, formats), needed, scope);
-    if (written == Written::Replaced || (written == Written::Created && needed))
+    const QList<SiteRules::PhotoSize> sizes = PublishedSizes(held);
+    const bool flagged = sharp || web || !formats.isEmpty();
+    const QByteArray text =
+        SiteRules::BuildExtrasScript(sharp, web, sides, formats, web && context.Options.WebOnly, sizes);
+    std::optional<QByteArray> old;
+    // Sizes alone make no new script (the pages step makes a missing one) and are no news for the log.
+    const Written written = ReplaceScript(context, ExtrasScript, text, flagged, scope, &old);
+    if ((written == Written::Replaced && ExtrasFlags(*old) != ExtrasFlags(text + "\r\n")) ||
+        (written == Written::Created && flagged))
         LogExtrasScript(context, sharp, web, formats);
+}
+
+void UpdateCaptionsScript(StepContext& context, Scope scope)
+{
+    const HeldList& held = context.Held;
+    QList<SiteRules::CaptionedPhoto> captioned;
+    for (qsizetype i = 0; context.Options.Captions && i < held.Photos.size() && i < held.Facts.size(); ++i)
+        if (!held.Facts[i].Caption.isEmpty() && !fso::HasUndecodableBytes(held.Photos[i]))
+            captioned.append({held.Photos[i], held.Facts[i].Caption});
+    const Written written =
+        ReplaceScript(context, CaptionsScript, SiteRules::BuildCaptionsScript(captioned), !captioned.isEmpty(), scope);
+    if (written == Written::Replaced || (written == Written::Created && !captioned.isEmpty()))
+        context.View.AppendLog(
+            QStringLiteral("captions.js updated - %1 photo(s) with a caption.").arg(captioned.size()));
 }
 
 } // namespace SiteScripts

@@ -73,6 +73,14 @@ public:
     /// always gets a web copy (SiteRules::HeifWebSide without web copies asked for).
     void SetPhotoFormats(ImageFormats formats);
     const ImageFormats& PhotoFormats() const { return m_context.Options.PhotoFormats; }
+    /// Captions: the thumbnail step publishes each photo's caption (its NAME.txt, else its
+    /// metadata's) in captions.js, for the pages' tiles, slideshow and alt text. Off by default.
+    void SetCaptions(bool captions) { m_context.Options.Captions = captions; }
+    /// Taken-date order: the pages and orientations.js list the photos by the time they were
+    /// taken, those without one after, by name; the list and the log keep name order. Off by default.
+    void SetTakenOrder(bool taken) { m_context.Options.TakenOrder = taken; }
+    /// Web copies only: with web copies, the pages never link a photo itself. Off by default.
+    void SetWebOnly(bool webOnly) { m_context.Options.WebOnly = webOnly; }
 
     /// Lists the images of the site folder, marks missing thumbnails, logs the counts.
     bool ScanFolder();

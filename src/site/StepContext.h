@@ -6,6 +6,8 @@
 
 #include "imaging/OutputFormat.h"
 #include "imaging/codec/ImageFormat.h"
+#include "imaging/PhotoFacts.h"
+#include "site/FactsCache.h"
 #include "site/MemoryBudget.h"
 #include "site/OutputRecord.h"
 #include "site/SiteFiles.h"
@@ -27,6 +29,9 @@ struct SiteOptions {
     QList<int> WebSides;                  ///< also write web copies fitting each side, ascending; none when empty
     QList<OutputFormat::Kind> WebFormats; ///< also write every picture in these formats (WebP, AVIF)
     ImageFormats PhotoFormats;            ///< also read photos in these formats (HEIC/HEIF, WebP, AVIF)
+    bool Captions = false;                ///< publish each photo's caption in captions.js
+    bool TakenOrder = false;              ///< list the photos in the pages and orientations.js by taken date
+    bool WebOnly = false;                 ///< the pages link web copies only, never the photos themselves
     int Workers = 1;                      ///< threads for the photo loops
     qint64 MemoryBytes = MemoryBudget::DefaultMiB << 20; ///< shared by the thumbnail step's workers
 };
@@ -44,6 +49,12 @@ struct HeldList {
     /// ThumbRecordsFresh: the orientation step right after it reads no photo whose record matches.
     QList<std::optional<OutputRecord::Record>> ThumbRecords;
     bool ThumbRecordsFresh = false;
+    /// Each photo's caption file's identity at the scan (the default for none), each photo's
+    /// facts as SiteFacts::Update last brought them, and the cache they come from.
+    QList<OutputRecord::PhotoIdentity> SidecarIdentities;
+    QList<PhotoFacts> Facts;
+    FactsCache Cache;
+    bool FactsLoaded = false;
     void Clear() { *this = HeldList(); }
 };
 

@@ -7,6 +7,7 @@
 #include "imaging/modExif.h"
 #include "site/OrderedPool.h"
 #include "site/ScanStep.h"
+#include "site/SiteFacts.h"
 #include "site/SiteRules.h"
 #include "site/SiteScripts.h"
 
@@ -313,6 +314,7 @@ void Run(StepContext& context)
         std::any_of(context.Held.Photos.cbegin(), context.Held.Photos.cend(), SiteRules::IsHeifName))
         OpenArea(context, SiteFiles::Area::Web);
     ScanStep::RefreshIdentities(context);
+    SiteFacts::Update(context); // captions and sizes of photos changed since the scan
     context.Held.ThumbRecords.clear();
     // Before thumbs.js records who has which name.
     const QList<Job> jobs = Plan(context, *box, &context.Held.ThumbRecords);
@@ -331,6 +333,7 @@ void Run(StepContext& context)
     // A photo a stop ended between its files may have named some of them: flush those too.
     Flush(context, counts.Written() > 0 || counts.Abandoned > 0);
     SiteScripts::UpdateExtrasScript(context);
+    SiteScripts::UpdateCaptionsScript(context);
     ScanStep::ShowList(context);
     if (!context.LogStopped(done, jobs.size()))
         LogSummary(context, counts, jobs.size());

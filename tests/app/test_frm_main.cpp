@@ -4,11 +4,13 @@
 
 #include "app/PhotoGridModel.h"
 #include "app/frmMain.h"
+#include "imaging/modExif.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsNames.h"
 #include "platform/SettingsStore.h"
 #include "platform/ShellOpen.h"
 #include "support/Files.h"
+#include "support/Metadata.h"
 #include "support/Modal.h"
 #include "support/ModernPhotos.h"
 #include "support/Photos.h"
@@ -688,6 +690,48 @@ private slots:
         frmMain window;
         QVERIFY(MenuAction(window, "&HEIC/HEIF Photos")->isChecked());
         QVERIFY(!MenuAction(window, "&WebP Photos")->isChecked() && !MenuAction(window, "&AVIF Photos")->isChecked());
+        QVERIFY(QFile::remove(SettingsStore::SettingsFilePath(SettingsNames::MainApplication)));
+    }
+
+    // The scan's word on the photos that carry a GPS position is in the window's log.
+    void scanTellsOfGpsPositionsInTheLog()
+    {
+        QTemporaryDir dir;
+        modExif::InitGdiPlus();
+        WriteBytes(dir.filePath("a.jpg"), Fixtures::WithMetadata(Fixtures::Photo(40, 20), [](Exiv2::Image& image) {
+                       Fixtures::SetGps(image, "47/1 22/1 0/1", "8/1 32/1 0/1");
+                   }));
+        frmMain window;
+        Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+        RunStep(window, "cmdScan");
+        QVERIFY(Control<QPlainTextEdit>(window, "txtLog")
+                    ->toPlainText()
+                    .contains("1 photo(s) carry a GPS position and are published with it: a.jpg"));
+    }
+
+    // The captions, taken-date order and web-copies-only options reach the steps and come back
+    // at the next start.
+    void pageOptionsReachTheStepsAndAreKept()
+    {
+        QTemporaryDir dir;
+        WriteBytes(dir.filePath("a.jpg"), Fixtures::Photo(300, 150));
+        WriteBytes(dir.filePath("a.txt"), "A caption");
+        {
+            frmMain window;
+            Control<QLineEdit>(window, "txtFolder")->setText(dir.path());
+            MenuAction(window, "&Captions")->setChecked(true);
+            MenuAction(window, "Order by Taken &Date")->setChecked(true);
+            MenuAction(window, "Link Web Copies &Only")->setChecked(true);
+            MenuAction(window, "1024 px")->setChecked(true);
+            RunStep(window, "cmdGenThumbs");
+            QVERIFY(ReadBytes(dir.filePath("captions.js")).contains("\"a.jpg\": \"A caption\""));
+            QVERIFY(ReadBytes(dir.filePath("extras.js")).contains("webOnly: true"));
+            window.close();
+        }
+        frmMain window;
+        for (const char* option : {"&Captions", "Order by Taken &Date", "Link Web Copies &Only"})
+            QVERIFY2(MenuAction(window, option)->isChecked(), option);
+        QCOMPARE(SavedMainSetting(SettingsNames::OrderKey), QString("taken"));
         QVERIFY(QFile::remove(SettingsStore::SettingsFilePath(SettingsNames::MainApplication)));
     }
 

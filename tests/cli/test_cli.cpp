@@ -100,6 +100,8 @@ private slots:
         for (const char* formats : {"png", "heif", "", "heic,", "heic webp"})
             QTest::newRow(qPrintable(QString("photo formats '%1'").arg(formats)))
                 << QStringList{"--formats", formats, "@"};
+        QTest::newRow("order of no kind we know") << QStringList{"--order", "date", "@"};
+        QTest::newRow("order without value") << QStringList{"@", "--order"};
         for (const char* memory : {"0", "1000001", "lots"})
             QTest::newRow(qPrintable(QString("memory '%1'").arg(memory))) << QStringList{"--memory", memory, "@"};
         QTest::newRow("dry run of all by default") << QStringList{"--dry-run", "@"};

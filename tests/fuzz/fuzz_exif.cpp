@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Fuzz target: the EXIF orientation reader over JPEG and PNG files held in memory.
+// Fuzz target: the EXIF orientation and facts readers over JPEG and PNG files held in memory.
 
 #include "imaging/codec/ExifReader.h"
 
@@ -14,6 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     // The quick read of a plain JPEG must give exactly what exiv2 gives.
     if (orientation != ExifReader::OrientationFromBytesByExiv2(data, size))
+        __builtin_trap();
+    // The facts are clean and bounded whatever the metadata says.
+    const PhotoFacts facts =
+        ExifReader::FactsFromBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (PhotoFacts::CleanCaption(facts.Caption) != facts.Caption || facts.Width < 0 || facts.Height < 0 ||
+        (facts.Taken && (facts.Taken->Nanos < 0 || facts.Taken->Nanos > 999999999)))
         __builtin_trap();
     return 0;
 }

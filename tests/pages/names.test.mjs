@@ -108,7 +108,7 @@ after(async () => {
 
 test("the names are all on disk, some of them not UTF-8, some 255 bytes long", () => {
   const onDisk = new Set(fs.readdirSync(site, { encoding: "buffer" }).map((b) => b.toString("hex")));
-  for (const made of ["index.html", "slideshow.html", "orientations.js", "thumbs.js", "extras.js"]) assert.ok(onDisk.delete(Buffer.from(made).toString("hex")));
+  for (const made of ["index.html", "slideshow.html", "orientations.js", "thumbs.js", "extras.js", "captions.js"]) assert.ok(onDisk.delete(Buffer.from(made).toString("hex")));
   assert.deepEqual(onDisk, new Set(names.map((name) => name.toString("hex"))));
   assert.ok(unlisted.length > 100, `${unlisted.length} names that are not UTF-8`);
   assert.ok(names.filter((name) => name.length === 255).length >= COUNT / 40);

@@ -359,11 +359,13 @@ describe("slideshow.html", () => {
     }
   });
 
-  test("the photo is named by the name shown above it", async () => {
+  test("a photo without a caption is named by its place, never by the name shown above it", async () => {
     const page = await openPage(pageUrl(site, "slideshow.html", "#IMG_0003.jpg"));
     await page.click("#next");
     await slideState(page);
-    assert.equal(await page.getByRole("img", { name: allPhotos[allPhotos.indexOf("IMG_0003.jpg") + 1], exact: true }).count(), 1);
+    const place = allPhotos.indexOf("IMG_0003.jpg") + 2;
+    assert.equal(await page.getByRole("img", { name: `Photo ${place} of ${allPhotos.length}`, exact: true }).count(), 1);
+    assert.ok(await page.isHidden("#note"), "no caption line on a site without captions");
     await closePage(page);
   });
 
@@ -707,5 +709,198 @@ describe("with WebP and AVIF copies", () => {
         }
       }
     });
+  });
+});
+
+// The JPEG with an EXIF block whose Exif IFD holds DateTimeOriginal and, when given,
+// OffsetTimeOriginal and SubSecTimeOriginal, inserted after its start marker.
+function withTakenDate(jpeg, date, offset = "", subSeconds = "") {
+  const texts = [[0x9003, date], [0x9011, offset], [0x9291, subSeconds]].filter(([, text]) => text);
+  const ifdAt = 26; // after the header and IFD0's one entry, the Exif IFD
+  let dataAt = ifdAt + 2 + 12 * texts.length + 4;
+  const tiff = Buffer.alloc(dataAt + texts.reduce((sum, [, text]) => sum + text.length + 1, 0));
+  tiff.write("II", 0, "latin1");
+  tiff.writeUInt16LE(42, 2);
+  tiff.writeUInt32LE(8, 4);
+  tiff.writeUInt16LE(1, 8);
+  tiff.writeUInt16LE(0x8769, 10), tiff.writeUInt16LE(4, 12), tiff.writeUInt32LE(1, 14), tiff.writeUInt32LE(ifdAt, 18);
+  tiff.writeUInt16LE(texts.length, ifdAt);
+  texts.forEach(([tag, text], i) => {
+    const entry = ifdAt + 2 + 12 * i;
+    tiff.writeUInt16LE(tag, entry), tiff.writeUInt16LE(2, entry + 2), tiff.writeUInt32LE(text.length + 1, entry + 4);
+    tiff.writeUInt32LE(dataAt, entry + 8);
+    tiff.write(text, dataAt, "latin1");
+    dataAt += text.length + 1;
+  });
+  const head = Buffer.from([0xff, 0xe1, 0, 0]);
+  head.writeUInt16BE(2 + 6 + tiff.length, 2);
+  return Buffer.concat([jpeg.subarray(0, 2), head, Buffer.from("Exif\0\0", "latin1"), tiff, jpeg.subarray(2)]);
+}
+
+// The files a page asks for from its site folder, in order; the tab's problems are recorded as openPage does.
+async function openAsking(folder, page, hash = "") {
+  const tab = await openPage("about:blank");
+  tab.asked = [];
+  tab.on("request", (request) => {
+    const file = decodeURIComponent(new URL(request.url()).pathname);
+    if (file.startsWith(folder + "/")) tab.asked.push(file.slice(folder.length + 1));
+  });
+  await tab.goto(pageUrl(folder, page, hash));
+  return tab;
+}
+
+describe("with captions and in taken-date order", () => {
+  const dated = path.join(work, "captions");
+  const upright = () => fs.readFileSync(path.join(args.demo, "IMG_0001.jpg"));
+  // By the clock: b-early is taken at 11:00 UTC (13:00 at +02:00), a-late at 12:00, c-sub half a second later.
+  const TAKEN_ORDER = ["b-early.jpg", "a-late.jpg", "c-sub.jpg"];
+  const CAPTIONS = { "beach day.jpg": "Sand & <b>sea</b>", "IMG_0002.jpg": "On its side" };
+
+  before(() => {
+    fs.cpSync(args.demo, dated, { recursive: true });
+    fs.writeFileSync(path.join(dated, "a-late.jpg"), withTakenDate(upright(), "2020:01:01 12:00:00", "+00:00"));
+    fs.writeFileSync(path.join(dated, "b-early.jpg"), withTakenDate(upright(), "2020:01:01 13:00:00", "+02:00"));
+    fs.writeFileSync(path.join(dated, "c-sub.jpg"), withTakenDate(upright(), "2020:01:01 12:00:00", "+00:00", "5"));
+    fs.writeFileSync(path.join(dated, "beach day.txt"), CAPTIONS["beach day.jpg"] + "\n");
+    fs.writeFileSync(path.join(dated, "IMG_0002.txt"), CAPTIONS["IMG_0002.jpg"]);
+    runCliWith(["--captions", "--order", "taken"], dated, "all");
+  });
+
+  test("the pages list the dated photos by the time they were taken, then the others by name", async () => {
+    const undated = [...demoPhotos].filter((name) => !name.endsWith(".txt")).sort();
+    for (const pageName of ["index.html", "slideshow.html"]) {
+      const page = await openPage(pageUrl(dated, pageName));
+      assert.deepEqual(await page.evaluate(() => FILES), [...TAKEN_ORDER, ...undated], pageName);
+      await closePage(page);
+    }
+  });
+
+  test("a tile shows its caption as text above the name and says it once, as the picture's alt text", async () => {
+    const page = await openPage(pageUrl(dated, "index.html"));
+    await gridItems(page);
+    const tiles = await page.$$eval("#grid a", (links) =>
+      links.map((link) => ({ name: link.querySelector(".caption").textContent, alt: link.querySelector("img").alt, note: link.querySelector(".note")?.textContent ?? null })),
+    );
+    for (const tile of tiles) {
+      const caption = CAPTIONS[tile.name] ?? null;
+      assert.deepEqual([tile.alt, tile.note], caption ? [caption, caption] : ["", null], tile.name);
+      const linkName = caption ? `${caption} ${tile.name}` : tile.name;
+      assert.equal(await page.getByRole("link", { name: linkName, exact: true }).count(), 1, linkName);
+    }
+    assert.equal(await page.locator("#grid b").count(), 0, "a caption is text, never markup");
+    await closePage(page);
+  });
+
+  test("the slideshow shows each caption under the photo as its alt text, and keeps the line for photos without one", async () => {
+    const page = await openPage(pageUrl(dated, "slideshow.html", "#" + encodeURIComponent("beach day.jpg")));
+    const seen = async () => page.evaluate(() => [document.getElementById("photo").alt, document.getElementById("note").textContent, document.getElementById("note").checkVisibility()]);
+    await slideState(page);
+    assert.deepEqual(await seen(), [CAPTIONS["beach day.jpg"], CAPTIONS["beach day.jpg"], true]);
+    await page.click("#next");
+    const next = await slideState(page);
+    const place = (await page.evaluate(() => FILES)).indexOf(next.name) + 1;
+    assert.deepEqual(await seen(), [`Photo ${place} of 10`, "", true], next.name);
+    await closePage(page);
+  });
+
+  test("nothing moves as the pictures arrive on a site with captions, nor from a photo with a caption to one without", async () => {
+    for (const url of [pageUrl(dated, "index.html"), pageUrl(dated, "slideshow.html", "#" + encodeURIComponent("beach day.jpg"))])
+      assert.equal(await layoutShift(url), 0, url);
+    const page = await openPage(pageUrl(dated, "slideshow.html", "#" + encodeURIComponent("beach day.jpg")));
+    const stage = () => page.evaluate(() => document.getElementById("stage").getBoundingClientRect().toJSON());
+    await slideState(page);
+    const captioned = await stage();
+    await page.click("#next");
+    await slideState(page);
+    assert.deepEqual(await stage(), captioned);
+    await closePage(page);
+  });
+
+  test("the slideshow photo has its width and height as shown, sides swapped for a photo on its side, before it arrives", async () => {
+    const page = await openPage(pageUrl(dated, "slideshow.html", "#IMG_0001.jpg"), {
+      prepare: (tab) => tab.route("**/*.{jpg,jpeg,png}", async (route) => {
+        await new Promise((done) => setTimeout(done, 200));
+        await route.continue();
+      }),
+    });
+    const sides = () => page.evaluate(() => ["width", "height"].map((side) => document.getElementById("photo").getAttribute(side)));
+    for (const [name, expected] of [["IMG_0001.jpg", ["640", "480"]], ["IMG_0002.jpg", ["480", "640"]], ["IMG_0003.jpg", ["640", "480"]]]) {
+      await page.waitForFunction((shown) => document.getElementById("name").textContent === shown, name);
+      assert.deepEqual(await sides(), expected, `${name} before it arrives`);
+      const state = await slideState(page);
+      const natural = await page.$eval("#photo", (img) => [String(img.naturalWidth), String(img.naturalHeight)]);
+      assert.deepEqual(natural, expected, `${name} as the browser shows it`);
+      assert.equal(state.name, name);
+      await page.click("#next");
+    }
+    await closePage(page);
+  });
+});
+
+describe("HEIC photos and web copies only", () => {
+  const heic = path.join(work, "heic");
+  const webOnly = path.join(work, "web-only");
+  const WEB_SIDE = 320;
+
+  // The site's pages with "phone.heic" added to their FILES block, as the scan lists a HEIC photo,
+  // and its web copy and thumbnail beside the others (a JPEG under the HEIC's name is all a page can tell).
+  function addHeic(folder) {
+    for (const pageName of ["index.html", "slideshow.html"]) {
+      const file = path.join(folder, pageName);
+      fs.writeFileSync(file, fs.readFileSync(file, "latin1").replace("const FILES = [\r\n", 'const FILES = [\r\n  "phone.heic",\r\n'), "latin1");
+    }
+    fs.mkdirSync(path.join(folder, "web"), { recursive: true });
+    fs.copyFileSync(path.join(args.demo, "IMG_0003.jpg"), path.join(folder, "web", "phone.heic.jpg"));
+    fs.copyFileSync(path.join(folder, "thumbs", "_thumb_IMG_0001.jpg"), path.join(folder, "thumbs", "_thumb_phone.jpg"));
+    fs.copyFileSync(path.join(args.demo, "IMG_0001.jpg"), path.join(folder, "phone.heic"));
+  }
+
+  before(() => {
+    fs.cpSync(args.demo, heic, { recursive: true });
+    runCli(heic, "all");
+    addHeic(heic);
+    fs.cpSync(args.demo, webOnly, { recursive: true });
+    runCliWith(["--web", String(WEB_SIDE), "--web-only"], webOnly, "all");
+  });
+
+  test("a HEIC photo is shown through its web copy on a site without web copies, and never linked", async () => {
+    const page = await openAsking(heic, "slideshow.html", "#phone.heic");
+    const state = await slideState(page);
+    assert.equal(state.src, "web/phone.heic.jpg");
+    assert.ok(state.loaded);
+    assert.ok(await page.isHidden("#original"));
+    await page.click("#next");
+    expectSlide(await slideState(page), demoPhotos[0]);
+    assert.ok(!page.asked.includes("phone.heic"), page.asked.join(", "));
+    await closePage(page);
+  });
+
+  test("a HEIC photo without its web copy falls back to its thumbnail, never to the photo", async () => {
+    fs.rmSync(path.join(heic, "web", "phone.heic.jpg"));
+    const page = await openAsking(heic, "slideshow.html", "#phone.heic");
+    await page.waitForFunction(() => document.getElementById("photo").getAttribute("src") === "thumbs/_thumb_phone.jpg");
+    assert.ok((await slideState(page)).loaded);
+    assert.ok(!page.asked.includes("phone.heic"), page.asked.join(", "));
+    await closePage(page);
+  });
+
+  test("with web copies only, extras.js says so and the slideshow never links or loads a photo itself", async () => {
+    assert.match(fs.readFileSync(path.join(webOnly, "extras.js"), "utf8"), /webCopies: true, webOnly: true/);
+    fs.rmSync(path.join(webOnly, "web", "IMG_0002.jpg.jpg"));
+    const page = await openAsking(webOnly, "slideshow.html", "#" + encodeURIComponent(demoPhotos[0]));
+    for (const name of demoPhotos) {
+      const state = await slideState(page);
+      assert.equal(state.name, name);
+      assert.ok(await page.isHidden("#original"), `${name}: no link to the photo`);
+      if (name === "IMG_0002.jpg") await page.waitForFunction(() => document.getElementById("photo").getAttribute("src") === "thumbs/_thumb_IMG_0002.jpg");
+      assert.ok((await slideState(page)).loaded, `${name}: shown`);
+      await page.click("#next");
+    }
+    assert.deepEqual(page.asked.filter((file) => demoPhotos.includes(file)), [], "no photo was asked for");
+    const index = await openPage(pageUrl(webOnly, "index.html"));
+    const hrefs = await index.$$eval("a[href]", (links) => links.map((link) => link.getAttribute("href")));
+    assert.deepEqual(hrefs.filter((href) => demoPhotos.map(encodeURIComponent).includes(href)), []);
+    await closePage(index);
+    await closePage(page);
   });
 });

@@ -5,10 +5,12 @@
 #include "SiteFixture.h"
 #include "imaging/LoadedPicture.h"
 #include "imaging/OutputFormat.h"
+#include "imaging/modExif.h"
 #include "site/PhotoOutputs.h"
 #include "site/SiteRules.h"
 #include "support/Decoded.h"
 #include "support/FaultDisk.h"
+#include "support/Metadata.h"
 #include "support/Photos.h"
 
 #include <QImage>
@@ -417,6 +419,44 @@ private slots:
 
     // 2x thumbnails live in their own folder, so no name is reserved for them: a photo named
     // like another's 2x picture keeps its designed thumbnail name.
+    // What the site publishes of a photo carries none of its EXIF (its GPS position, its
+    // taken date), XMP or IPTC, in any format; the web copies keep its colour profile.
+    void publishedPicturesCarryNoMetadataButTheProfile()
+    {
+        Site site;
+        modExif::InitGdiPlus();
+        const QByteArray profile(3000, 'p');
+        const QByteArray photo = WithMetadata(LyingPhoto(6), [](Exiv2::Image& image) {
+            SetGps(image, "47/1 22/1 0/1", "8/1 32/1 0/1");
+            SetTaken(image, "2021:06:01 12:00:00", "+02:00");
+            SetXmpCaption(image, "A caption in XMP");
+            SetIptcCaption(image, "A caption in IPTC");
+        });
+        WriteBytes(site.Path("a.jpg"), WithIcc(photo, profile));
+        QVERIFY(ReadBytes(site.Path("a.jpg")).contains("Exif\0\0") &&
+                ReadBytes(site.Path("a.jpg")).contains("Photoshop 3.0"));
+        site.updater.SetSharpThumbs(true);
+        site.updater.SetWebSides({30, 60});
+        site.updater.SetWebFormats(FurtherFormats);
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(site.updater.FailureCount(), 0);
+        for (const char* jpeg :
+             {"thumbs/_thumb_a.jpg", "thumbs/2x/_thumb_a.jpg", "web/a.jpg.jpg", "web/a.jpg.30w.jpg"}) {
+            for (const QString& path :
+                 {QString(jpeg), InFormat(jpeg, FurtherFormats[0]), InFormat(jpeg, FurtherFormats[1])}) {
+                const QByteArray bytes = ReadBytes(site.Path(path));
+                QVERIFY2(!bytes.isEmpty(), qPrintable(path));
+                for (const QByteArray& mark : {QByteArray("Exif\0\0", 6), QByteArray("http://ns.adobe.com/xap/1.0/"),
+                                               QByteArray("xmpmeta"), QByteArray("Photoshop 3.0"), QByteArray("8BIM"),
+                                               QByteArray("A caption"), QByteArray("2021:06:01")})
+                    QVERIFY2(!bytes.contains(mark), qPrintable(path + ": " + mark));
+                const QByteArray kept =
+                    path.endsWith(".jpg") ? ProfileOf(site.Path(path)) : Fixtures::Decode(bytes).IccProfile;
+                QCOMPARE(kept, path.startsWith("web/") ? profile : QByteArray());
+            }
+        }
+    }
+
     void sharpThumbsReserveNoName()
     {
         QCOMPARE(SiteRules::ThumbNames({"icon.png", "icon@2x.png", "b.jpg"}),

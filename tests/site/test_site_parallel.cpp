@@ -3,6 +3,8 @@
 // same log, list, progress and files, and a stop ends a step cleanly.
 
 #include "SiteFixture.h"
+#include "imaging/modExif.h"
+#include "support/Metadata.h"
 #include "support/Photos.h"
 
 #include <QDir>
@@ -89,6 +91,8 @@ Outcome RunAllWith(const Entries& entries, bool everyOutput, int workers, qint64
     Populate(site, entries);
     site.updater.SetWorkerCount(workers);
     site.updater.SetMemoryBudget(memoryMiB);
+    site.updater.SetCaptions(true); // the photos' facts are read on the workers too
+    site.updater.SetTakenOrder(true);
     if (everyOutput) { // every file a photo can have: 2x thumbnails, web copies of two sides, each in every format
         site.updater.SetSharpThumbs(true);
         site.updater.SetWebSides({64, 160});
@@ -117,6 +121,8 @@ class TestSiteParallel : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { modExif::InitGdiPlus(); } // before exiv2 writes the fixtures' XMP
+
     void oneAndEightWorkersAgree_data()
     {
         QTest::addColumn<Entries>("entries");
@@ -140,6 +146,18 @@ private slots:
         QTest::newRow("all thumbnails present")
             << Entries{{"a.jpg", jpeg}, {"b.png", png}, {"thumbs/_thumb_a.jpg", "old"}, {"thumbs/_thumb_b.jpg", "old"}}
             << false;
+        Entries described;
+        for (int i = 0; i < 24; ++i)
+            described.append({QStringLiteral("d%1.jpg").arg(i, 2, 10, QChar('0')),
+                              Fixtures::WithMetadata(Photo(60 + i, 40), [i](Exiv2::Image& image) {
+                                  Fixtures::SetXmpCaption(image, qPrintable(QStringLiteral("Caption %1").arg(i)));
+                                  Fixtures::SetTaken(
+                                      image,
+                                      qPrintable(QStringLiteral("2020:01:%1 10:00:00").arg(28 - i, 2, 10, QChar('0'))));
+                                  if (i % 3 == 0)
+                                      Fixtures::SetGps(image, "47/1 22/1 0/1", "8/1 32/1 0/1");
+                              })});
+        QTest::newRow("captions, dates and positions") << described << false;
         QTest::newRow("thumbs folder cannot be made")
             << Entries{{"a.jpg", jpeg}, {"b.png", png}, {"thumbs", "file"}} << false;
     }

@@ -266,7 +266,7 @@ private slots:
             site.updater.UpdateFilesArrays();
             return site.view.log.filter("index.html") ==
                        QStringList{"FAILED to seed index.html from template: Permission denied"} &&
-                   site.updater.FailureCount() == 4; // nor slideshow.html, thumbs.js, extras.js replaced
+                   site.updater.FailureCount() == 5; // nor slideshow.html, thumbs.js, extras.js, captions.js replaced
         }));
     }
 

@@ -389,6 +389,7 @@ private slots:
         for (int i = 0; i < 12; ++i)
             Add(site, QStringLiteral("p%1.jpg").arg(i, 2, 10, QChar('0')), Photo(8, 8));
         QVERIFY(site.updater.ScanFolder());
+        site.view.calls.clear(); // the scan's own progress, reading the photos' facts
         site.updater.UpdateOrientations();
         QCOMPARE(site.view.calls,
                  (QStringList{"message:Reading EXIF...", "count:1/12", "yield", "message:Reading EXIF...",

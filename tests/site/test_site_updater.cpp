@@ -300,8 +300,8 @@ private slots:
         }));
         QCOMPARE(ReadBytes(site.Path("index.html")), Page + QByteArray(2000, ' '));
         QVERIFY(ReadBytes(site.Path("slideshow.html")).contains("\"a.jpg\""));
-        // The photo, the two pages and the two scripts the pages load: no temporary file is left.
-        QCOMPARE(QDir(site.folder).entryList(QDir::Files | QDir::Hidden).size(), 5);
+        // The photo, the two pages and the three scripts the pages load: no temporary file is left.
+        QCOMPARE(QDir(site.folder).entryList(QDir::Files | QDir::Hidden).size(), 6);
     }
 
     void filesReadOnlyPageIsRefusedForAnUnprivilegedUser()
@@ -326,8 +326,8 @@ private slots:
         }));
         QCOMPARE(ReadBytes(site.Path("index.html")), Page);
         QVERIFY(ReadBytes(site.Path("slideshow.html")).contains("\"a.jpg\""));
-        // The photo, the two pages and the two scripts the pages load: no temporary file is left.
-        QCOMPARE(QDir(site.folder).entryList(QDir::Files | QDir::Hidden).size(), 5);
+        // The photo, the two pages and the three scripts the pages load: no temporary file is left.
+        QCOMPARE(QDir(site.folder).entryList(QDir::Files | QDir::Hidden).size(), 6);
     }
 
     void filesUnreadablePageIsLogged()

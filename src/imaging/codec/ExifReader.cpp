@@ -4,6 +4,8 @@
 
 #include "imaging/codec/ExifReader.h"
 
+#include "imaging/Orientation.h"
+
 #include "imaging/codec/ImageFormat.h"
 #include "imaging/codec/MetadataHead.h"
 #include "imaging/codec/PhotoSource.h"
@@ -11,10 +13,13 @@
 #include "util/fso.h"
 
 #include <QBuffer>
+#include <QStringDecoder>
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -138,10 +143,25 @@ QByteArray ReadFirstBytes(int fd)
 }
 } // namespace
 
+namespace {
+// The XMP toolkit is not safe on several threads at once unless exiv2 is given a lock: the
+// workers read the photos' facts, XMP included, in parallel.
+std::recursive_mutex xmpMutex;
+
+void LockXmp(void* data, bool lock)
+{
+    auto* mutex = static_cast<std::recursive_mutex*>(data);
+    if (lock)
+        mutex->lock();
+    else
+        mutex->unlock();
+}
+} // namespace
+
 bool Start()
 {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    return Exiv2::XmpParser::initialize();
+    return Exiv2::XmpParser::initialize(LockXmp, &xmpMutex);
 }
 
 void Stop()
@@ -186,6 +206,122 @@ std::int16_t OrientationFromMemory(const unsigned char* bytes, std::size_t size,
     return OrientationFromDevice(buffer, quick);
 }
 } // namespace
+
+namespace {
+// A metadata text as UTF-8 when it is valid UTF-8, else as Latin-1 (older cameras and tools).
+QString DecodeText(const std::string& text)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(QByteArrayView(text.data(), qsizetype(text.size())));
+    return utf8.hasError() ? QString::fromLatin1(text.data(), qsizetype(text.size())) : decoded;
+}
+
+template <typename Data, typename Key> QString TextOf(const Data& data, const Key& key)
+{
+    const auto found = data.findKey(key);
+    return found == data.end() ? QString() : DecodeText(found->toString());
+}
+
+// XMP's dc:description in its default language, as the first of its alternatives otherwise.
+QString XmpDescription(const Exiv2::XmpData& xmp)
+{
+    const auto found = xmp.findKey(Exiv2::XmpKey("Xmp.dc.description"));
+    if (found == xmp.end())
+        return {};
+    if (const auto* alternatives = dynamic_cast<const Exiv2::LangAltValue*>(&found->value())) {
+        const auto fallback = alternatives->value_.find("x-default");
+        const auto chosen = fallback != alternatives->value_.end() ? fallback : alternatives->value_.begin();
+        return chosen == alternatives->value_.end() ? QString() : DecodeText(chosen->second);
+    }
+    return DecodeText(found->toString());
+}
+
+QString CaptionOf(Exiv2::Image& image)
+{
+    for (const QString& text :
+         {XmpDescription(image.xmpData()), TextOf(image.exifData(), Exiv2::ExifKey("Exif.Image.ImageDescription")),
+          TextOf(image.iptcData(), Exiv2::IptcKey("Iptc.Application2.Caption"))})
+        if (QString clean = PhotoFacts::CleanCaption(text); !clean.isEmpty())
+            return clean;
+    return {};
+}
+
+std::optional<TakenTime> TakenOf(const Exiv2::ExifData& exif)
+{
+    return PhotoFacts::ParseTaken(TextOf(exif, Exiv2::ExifKey(0x9003, "Photo")),
+                                  TextOf(exif, Exiv2::ExifKey(0x9011, "Photo")),
+                                  TextOf(exif, Exiv2::ExifKey(0x9291, "Photo")));
+}
+
+// Three rationals of a GPS coordinate as six numbers; false when the tag is not that.
+bool Coordinate(const Exiv2::ExifData& exif, std::uint16_t tag, qint64 out[6])
+{
+    const auto found = exif.findKey(Exiv2::ExifKey(tag, "GPSInfo"));
+    if (found == exif.end() || found->count() != 3 ||
+        (found->typeId() != Exiv2::unsignedRational && found->typeId() != Exiv2::signedRational))
+        return false;
+    for (long i = 0; i < 3; ++i) {
+        const Exiv2::Rational value = found->toRational(i);
+        out[2 * i] = value.first, out[2 * i + 1] = value.second;
+    }
+    return true;
+}
+
+bool HasGpsOf(const Exiv2::ExifData& exif)
+{
+    qint64 latitude[6] = {}, longitude[6] = {};
+    return Coordinate(exif, 0x0002, latitude) && Coordinate(exif, 0x0004, longitude) &&
+           PhotoFacts::IsSanePosition(latitude, longitude);
+}
+
+PhotoFacts FactsOfHead(const QByteArray& head, ImageFormat format)
+{
+    PhotoFacts facts;
+    if (head.isEmpty())
+        return facts;
+    try {
+        Exiv2::Image::AutoPtr image = OpenImage(head, format);
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        facts.Caption = CaptionOf(*image);
+        facts.Taken = TakenOf(exif);
+        facts.HasGps = HasGpsOf(exif);
+        const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        const bool swap =
+            orientation != exif.end() && SwapsSides(OrientationFromExif(OrientationFromDatum(*orientation)));
+        facts.Width = std::max(0, swap ? image->pixelHeight() : image->pixelWidth());
+        facts.Height = std::max(0, swap ? image->pixelWidth() : image->pixelHeight());
+    } catch (const std::exception&) { // Exiv2::AnyError, and running out of memory
+        return PhotoFacts();
+    }
+    return facts;
+}
+
+PhotoFacts FactsOfDevice(QIODevice& file)
+{
+    const QByteArray signature = file.peek(8);
+    const ImageFormat format =
+        DetectImageFormat(reinterpret_cast<const unsigned char*>(signature.constData()), std::size_t(signature.size()));
+    return FactsOfHead(MetadataHead::ReadFacts(file, format), format);
+}
+} // namespace
+
+PhotoFacts FactsFromDescriptor(int fd)
+{
+    PhotoSource photo(fd);
+    if (!photo.isOpen())
+        return {};
+    // Buffered: between segments the walk reads a byte at a time.
+    photo.close();
+    photo.open(QIODevice::ReadOnly);
+    return FactsOfDevice(photo);
+}
+
+PhotoFacts FactsFromBytes(const QByteArray& bytes)
+{
+    PhotoSource photo(bytes);
+    return FactsOfDevice(photo);
+}
 
 std::int16_t OrientationFromBytes(const unsigned char* bytes, std::size_t size)
 {

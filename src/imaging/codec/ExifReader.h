@@ -3,6 +3,8 @@
 // Reads the EXIF orientation tag (274) of JPEG and PNG files with exiv2, the way the
 // program uses it: the value's first two bytes, little-endian, as a signed 16-bit number.
 
+#include "imaging/PhotoFacts.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -24,5 +26,12 @@ std::int16_t OrientationFromBytes(const unsigned char* bytes, std::size_t size);
 /// The same through exiv2 alone, without the quick read of a plain JPEG's first IFD (for
 /// checking that the two agree).
 std::int16_t OrientationFromBytesByExiv2(const unsigned char* bytes, std::size_t size);
+
+/// The facts of an open JPEG or PNG (caption from XMP dc:description, else EXIF
+/// ImageDescription, else IPTC Caption-Abstract; the taken time; GPS; the upright size), read
+/// through a duplicate of fd; no facts for any other file or any failure.
+PhotoFacts FactsFromDescriptor(int fd);
+/// The same for a file's bytes held in memory.
+PhotoFacts FactsFromBytes(const QByteArray& bytes);
 
 } // namespace ExifReader

@@ -10,7 +10,7 @@
 namespace MetadataHead {
 
 namespace {
-constexpr unsigned char Sos = 0xDA, Eoi = 0xD9, App1 = 0xE1;
+constexpr unsigned char Sos = 0xDA, Eoi = 0xD9, App1 = 0xE1, App13 = 0xED;
 constexpr char PngSignature[] = "\x89PNG\r\n\x1a\n";
 constexpr char PngEnd[] = "\0\0\0\0IEND\xae\x42\x60\x82"; // an empty IEND chunk, CRC included
 
@@ -132,7 +132,88 @@ QByteArray PngHead(QIODevice& file)
     }
     return {};
 }
+// The frame headers that give a JPEG's size: SOF0 to SOF15 but DHT, JPG and DAC.
+bool IsFrameHeader(unsigned char marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+bool KeepsFacts(unsigned char marker)
+{
+    return marker == App1 || marker == App13 || IsFrameHeader(marker);
+}
+
+QByteArray JpegFactsHead(QIODevice& file)
+{
+    const qint64 start = file.pos();
+    if (file.read(2) != QByteArray("\xFF\xD8", 2))
+        return {};
+    QByteArray head("\xFF\xD8", 2);
+    while (WithinScan(file, start)) {
+        const unsigned char marker = NextMarker(file, start);
+        if (marker == 0 || marker == Sos || marker == Eoi)
+            break;
+        if (IsStandaloneMarker(marker))
+            continue;
+        const QByteArray length = file.read(2);
+        if (length.size() != 2 || BigEndian(length, 0, 2) < 2)
+            break;
+        const qint64 dataSize = BigEndian(length, 0, 2) - 2;
+        if (!KeepsFacts(marker) || head.size() + 4 + dataSize + 2 > MaxScannedBytes) {
+            if (!Skip(file, dataSize))
+                break;
+            continue;
+        }
+        const QByteArray data = file.read(dataSize);
+        if (data.size() != dataSize)
+            break;
+        head += QByteArray("\xFF", 1) + char(marker) + length + data;
+    }
+    return head.size() > 2 ? head + QByteArray("\xFF\xD9", 2) : QByteArray();
+}
+
+bool IsFactsChunk(const QByteArray& type)
+{
+    return type == "IHDR" || type == "eXIf" || type == "tEXt" || type == "zTXt" || type == "iTXt";
+}
+
+QByteArray PngFactsHead(QIODevice& file)
+{
+    const qint64 start = file.pos();
+    if (file.read(8) != QByteArray(PngSignature, 8))
+        return {};
+    QByteArray head(PngSignature, 8);
+    while (WithinScan(file, start)) {
+        const QByteArray header = file.read(8);
+        if (header.size() != 8)
+            break;
+        const qint64 length = BigEndian(header, 0, 4);
+        const QByteArray type = header.mid(4);
+        if (length > 0x7FFFFFFF || !IsChunkType(type) || type == "IDAT" || type == "IEND")
+            break;
+        if (!IsFactsChunk(type) || head.size() + 8 + length + 4 + 12 > MaxScannedBytes) {
+            if (!Skip(file, length + 4))
+                break;
+            continue;
+        }
+        const QByteArray rest = file.read(length + 4); // data and CRC
+        if (rest.size() != length + 4)
+            break;
+        head += header + rest;
+    }
+    return head.size() > 8 ? head + QByteArray(PngEnd, 12) : QByteArray();
+}
 } // namespace
+
+QByteArray ReadFacts(QIODevice& file, ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::Jpeg: return JpegFactsHead(file);
+    case ImageFormat::Png: return PngFactsHead(file);
+    case ImageFormat::Unknown: break;
+    }
+    return {};
+}
 
 QByteArray Read(QIODevice& file, ImageFormat format)
 {

@@ -18,4 +18,10 @@ constexpr qint64 MaxScannedBytes = qint64(4) << 20;
 /// device's current position; empty when there is none (or the format is Unknown).
 QByteArray Read(QIODevice& file, ImageFormat format);
 
+/// A JPEG or PNG holding every segment or chunk of the file that tells its facts, read from the
+/// device's current position: for a JPEG each APP1 (EXIF, XMP), APP13 (IPTC) and its frame
+/// header (the size); for a PNG its header, eXIf and text chunks. At most MaxScannedBytes
+/// are kept; empty when the format is Unknown or the start is not the format's.
+QByteArray ReadFacts(QIODevice& file, ImageFormat format);
+
 } // namespace MetadataHead

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// FactsCache: the entries, the racily-clean rule, and the file's form: a header line, then per
+// photo both identities, its name, its caption and its other facts, then a checksum of it all.
+
+#include "site/FactsCache.h"
+
+#include "site/SiteRules.h"
+#include "util/AtomicFile.h"
+#include "util/FileFraming.h"
+#include "util/fso.h"
+
+#include <QSet>
+#include <QStringDecoder>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using FileFraming::Checksum;
+using FileFraming::Put;
+using FileFraming::PutField;
+using FileFraming::Reader;
+
+namespace {
+const QByteArray Header = "quillfen photo facts 1\n";
+constexpr qint64 MaxBytes = qint64(64) << 20;
+constexpr qsizetype SumBytes = 8;
+constexpr qint32 MaxSide = 1 << 20; // beyond any picture we decode
+
+qint64 MtimeNs(const struct stat& info)
+{
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+void PutIdentity(QByteArray& out, const OutputRecord::PhotoIdentity& identity)
+{
+    Put(out, identity.Size), Put(out, identity.MtimeNs), Put(out, identity.Inode);
+}
+
+OutputRecord::PhotoIdentity GetIdentity(Reader& in)
+{
+    return {in.Get<qint64>(), in.Get<qint64>(), in.Get<quint64>()};
+}
+
+// A caption as the file holds it: valid UTF-8 of a text that is clean already; nullopt otherwise.
+std::optional<QString> CaptionOf(const QByteArray& field)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString caption = utf8(field);
+    if (utf8.hasError() || PhotoFacts::CleanCaption(caption) != caption)
+        return std::nullopt;
+    return caption;
+}
+
+// The facts after the caption; false when a value is out of its range.
+bool GetFacts(Reader& in, PhotoFacts* facts)
+{
+    const quint8 hasTaken = in.Get<quint8>();
+    const TakenTime taken{in.Get<qint64>(), in.Get<qint32>()};
+    const quint8 gps = in.Get<quint8>();
+    facts->Width = in.Get<qint32>(), facts->Height = in.Get<qint32>();
+    if (hasTaken > 1 || gps > 1 || taken.Nanos < 0 || taken.Nanos > 999999999 || facts->Width < 0 ||
+        facts->Height < 0 || facts->Width > MaxSide || facts->Height > MaxSide || (!hasTaken && taken != TakenTime()))
+        return false;
+    facts->Taken = hasTaken ? std::optional(taken) : std::nullopt;
+    facts->HasGps = gps == 1;
+    return true;
+}
+} // namespace
+
+QByteArray FactsCache::Encode(const QHash<QByteArray, Entry>& entries)
+{
+    QByteArray out = Header;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        const PhotoFacts& facts = it->Facts;
+        PutIdentity(out, it->Photo), PutIdentity(out, it->Sidecar);
+        PutField(out, it.key());
+        PutField(out, facts.Caption.toUtf8());
+        const TakenTime taken = facts.Taken.value_or(TakenTime());
+        Put(out, quint8(facts.Taken ? 1 : 0)), Put(out, taken.Seconds), Put(out, qint32(taken.Nanos));
+        Put(out, quint8(facts.HasGps ? 1 : 0)), Put(out, qint32(facts.Width)), Put(out, qint32(facts.Height));
+    }
+    Put(out, Checksum(out));
+    return out;
+}
+
+std::optional<QHash<QByteArray, FactsCache::Entry>> FactsCache::Decode(const QByteArray& bytes)
+{
+    if (!bytes.startsWith(Header) || bytes.size() < Header.size() + SumBytes)
+        return std::nullopt;
+    Reader sum{bytes, bytes.size() - SumBytes, bytes.size()};
+    if (sum.Get<quint64>() != Checksum(QByteArrayView(bytes).chopped(SumBytes)))
+        return std::nullopt;
+    Reader in{bytes, Header.size(), bytes.size() - SumBytes};
+    QHash<QByteArray, Entry> entries;
+    while (in.Ok && in.At < in.End) {
+        Entry entry;
+        entry.Photo = GetIdentity(in);
+        entry.Sidecar = GetIdentity(in);
+        const QByteArray name = in.Field();
+        const std::optional<QString> caption = CaptionOf(in.Field());
+        in.Ok = in.Ok && GetFacts(in, &entry.Facts) && caption && SiteRules::IsPlainFileName(name) &&
+                !entries.contains(name);
+        entry.Facts.Caption = caption.value_or(QString());
+        entries.insert(name, entry);
+    }
+    return in.Ok ? std::optional(entries) : std::nullopt;
+}
+
+void FactsCache::Load(Disk& disk, int folder, const QByteArray& name)
+{
+    m_folder = folder;
+    m_name = name;
+    m_entries.clear();
+    m_changed = false;
+    const int fd = disk.OpenAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, nullptr);
+    struct stat info {};
+    QByteArray bytes;
+    if (fd >= 0 && disk.Stat(fd, &info) && S_ISREG(info.st_mode) && info.st_size <= MaxBytes &&
+        disk.ReadAt(fd, 0, info.st_size, &bytes)) {
+        m_savedNs = MtimeNs(info);
+        m_entries = Decode(bytes).value_or(QHash<QByteArray, Entry>());
+    }
+    if (fd >= 0)
+        (void)disk.Close(fd);
+}
+
+std::optional<PhotoFacts> FactsCache::Find(const QString& photo, const OutputRecord::PhotoIdentity& identity,
+                                           const OutputRecord::PhotoIdentity& sidecar) const
+{
+    const auto entry = m_entries.constFind(fso::EncodePath(photo));
+    if (entry == m_entries.cend() || entry->Photo != identity || entry->Sidecar != sidecar ||
+        identity.MtimeNs >= m_savedNs || sidecar.MtimeNs >= m_savedNs)
+        return std::nullopt;
+    return entry->Facts;
+}
+
+void FactsCache::Note(const QString& photo, const Entry& entry)
+{
+    Entry& noted = m_entries[fso::EncodePath(photo)];
+    // A racily clean entry read again is written again, so the next run can trust it.
+    m_changed =
+        m_changed || !(noted == entry) || entry.Photo.MtimeNs >= m_savedNs || entry.Sidecar.MtimeNs >= m_savedNs;
+    noted = entry;
+}
+
+void FactsCache::KeepOnly(const QStringList& photos)
+{
+    QSet<QByteArray> kept;
+    for (const QString& photo : photos)
+        kept.insert(fso::EncodePath(photo));
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        const bool gone = !kept.contains(it.key());
+        m_changed = m_changed || gone;
+        it = gone ? m_entries.erase(it) : std::next(it);
+    }
+}
+
+Status FactsCache::Save(Disk& disk)
+{
+    if (!m_changed || m_folder < 0)
+        return {};
+    const QByteArray bytes = Encode(m_entries);
+    if (bytes.size() > MaxBytes)
+        return Status::Failure(QStringLiteral("larger than %1 bytes").arg(MaxBytes), EFBIG);
+    Status status = AtomicFile::Replace(disk, m_folder, m_name, bytes, Disk::SyncKind::Full);
+    struct stat info {};
+    if (status && (status = disk.StatAt(m_folder, m_name, false, &info)))
+        m_savedNs = MtimeNs(info), m_changed = false;
+    return status;
+}

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// The framing of the small binary caches we keep outside the site (the output index, the photo
+// facts): fixed-size values in host order, length-prefixed fields, and a checksum over it all.
+// What is read back is untrusted: every read is bounded by the bytes there are.
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <cstring>
+
+namespace FileFraming {
+
+/// The longest field a reader takes: a name is at most 255 bytes, a record's text well under this.
+constexpr int MaxField = 4096;
+
+/// A 64-bit checksum, eight bytes a step: it tells a torn or damaged file, not a forged one
+/// (whoever can write the cache can write the outputs it describes).
+inline quint64 Checksum(QByteArrayView bytes)
+{
+    quint64 sum = 0x9E3779B97F4A7C15ull ^ quint64(bytes.size());
+    qsizetype i = 0;
+    for (quint64 word = 0; i + 8 <= bytes.size(); i += 8) {
+        std::memcpy(&word, bytes.data() + i, 8);
+        sum = (sum ^ word) * 0x100000001B3ull;
+        sum ^= sum >> 29;
+    }
+    for (; i < bytes.size(); ++i)
+        sum = (sum ^ quint8(bytes[i])) * 0x100000001B3ull;
+    return sum ^ (sum >> 32);
+}
+
+/// Appends a fixed-size value's bytes.
+template <typename T> void Put(QByteArray& out, T value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+/// Appends a field with its 16-bit length in front.
+inline void PutField(QByteArray& out, const QByteArray& field)
+{
+    Put(out, quint16(field.size()));
+    out += field;
+}
+
+/// Reads the file's fields in order; any read past the end makes it fail for good.
+struct Reader {
+    const QByteArray& Bytes;
+    qsizetype At;
+    qsizetype End;
+    bool Ok = true;
+    template <typename T> T Get()
+    {
+        T value{};
+        Ok = Ok && End - At >= qsizetype(sizeof value);
+        if (Ok)
+            std::memcpy(&value, Bytes.constData() + At, sizeof value), At += sizeof value;
+        return value;
+    }
+    QByteArray Field()
+    {
+        const quint16 size = Get<quint16>();
+        Ok = Ok && size <= MaxField && End - At >= size;
+        QByteArray field = Ok ? Bytes.mid(At, size) : QByteArray();
+        At += Ok ? size : 0;
+        return field;
+    }
+};
+
+} // namespace FileFraming
