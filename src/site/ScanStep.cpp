@@ -131,8 +131,8 @@ std::pair<quint64, quint64> HeadOf(const QString& name, qsizetype from)
 }
 
 // The photos sorted by name as the design sorts them (UTF-16 code units as unsigned numbers),
-// identities (and their caption files') alongside. Past the prefix all names share, eight code units in two numbers decide
-// most comparisons; only names alike there are compared whole.
+// identities (and their caption files') alongside. Past the prefix all names share, eight code units in two numbers
+// decide most comparisons; only names alike there are compared whole.
 void HoldSorted(StepContext& context, const QList<SiteFiles::Photo>& photos, const QList<SiteFiles::Photo>& sidecars)
 {
     QHash<QString, OutputRecord::PhotoIdentity> sidecarOf;

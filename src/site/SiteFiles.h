@@ -65,7 +65,8 @@ public:
     /// from the same listing also the regular files (never links) whose names isSidecar accepts.
     /// The names are looked at by that many workers, so both tests must be safe on any thread.
     Status ListPhotos(const std::function<bool(const QString&)>& isPhoto, QList<Photo>* photos, int workers = 1,
-                      const std::function<bool(const QString&)>& isSidecar = {}, QList<Photo>* sidecars = nullptr) const;
+                      const std::function<bool(const QString&)>& isSidecar = {},
+                      QList<Photo>* sidecars = nullptr) const;
 
     /// Opens a photo for reading: only a regular file (a link to one is followed), never
     /// blocking on a fifo or device. The caller closes *fd with CloseFile.

@@ -5,8 +5,8 @@
 // failure is logged and counted.
 
 #include "imaging/OutputFormat.h"
-#include "imaging/codec/ImageFormat.h"
 #include "imaging/PhotoFacts.h"
+#include "imaging/codec/ImageFormat.h"
 #include "site/FactsCache.h"
 #include "site/MemoryBudget.h"
 #include "site/OutputRecord.h"
