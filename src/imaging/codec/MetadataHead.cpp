@@ -210,6 +210,9 @@ QByteArray ReadFacts(QIODevice& file, ImageFormat format)
     switch (format) {
     case ImageFormat::Jpeg: return JpegFactsHead(file);
     case ImageFormat::Png: return PngFactsHead(file);
+    case ImageFormat::Heif: // their facts are not read through exiv2 yet
+    case ImageFormat::Webp:
+    case ImageFormat::Avif:
     case ImageFormat::Unknown: break;
     }
     return {};
