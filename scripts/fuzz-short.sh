@@ -9,6 +9,8 @@ seconds="${FUZZ_SECONDS:-10}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -- -j"$(nproc)" >build/fuzz-build.log || { cat build/fuzz-build.log; exit 1; }
 runs=build/fuzz/runs findings=build/fuzz/findings
+# Leaks inside the libraries (not ours) are no finding.
+export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan-libraries.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 rm -rf "$runs" && mkdir -p "$runs" "$findings"
 status=0
 for corpus in tests/fuzz/corpus/*/; do

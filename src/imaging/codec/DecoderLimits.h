@@ -37,15 +37,30 @@ constexpr std::uint32_t MaxPngChunkBytes = 8u << 20;
 /// Ancillary chunks libpng may keep in memory; we ignore all but transparency anyway.
 constexpr std::uint32_t MaxPngCachedChunks = 128;
 
-/// Width or height of a HEIF or AVIF picture: libheif's own side limit, set on every read.
+/// Width or height of a HEIF or AVIF picture, set on every read as libheif's own side limit:
+/// 16384, wider than a phone's panorama. libheif checks a tiled picture's declared size only
+/// against it (not against the size the file's header gives), so it bounds what a hostile
+/// file of a few bytes makes it allocate to about 1.6 GB.
 /// HEIF, AVIF and WebP files are read within the JPEG's byte bounds: MaxJpegMarkerBytes until
 /// the picture's size is known, then MaxJpegBytesPerPixel more a pixel.
-constexpr int MaxHeifSide = 32768;
+constexpr int MaxHeifSide = 16384;
+
+/// Pixels in one picture of a format its library decodes whole (HEIF, AVIF, WebP: no scaling
+/// while decoding, and libheif holds about 12 bytes a pixel): 120 million, above the phones'
+/// HEIC photos, so a file that claims a vast size with a few bytes (a HEIF grid of missing tiles)
+/// cannot make the decoder take more than about 1.5 GB.
+constexpr std::int64_t MaxWholeFramePixels = 120'000'000;
 
 /// True when width x height is a picture size we decode.
 constexpr bool PictureSizeAllowed(std::int64_t width, std::int64_t height)
 {
     return width >= 1 && height >= 1 && width * height <= MaxPixels;
+}
+
+/// The same for a picture its library decodes whole.
+constexpr bool WholeFrameSizeAllowed(std::int64_t width, std::int64_t height)
+{
+    return PictureSizeAllowed(width, height) && width * height <= MaxWholeFramePixels;
 }
 
 } // namespace DecoderLimits

@@ -105,7 +105,7 @@ bool HeifPicture::Open()
     m_width = heif_image_handle_get_width(m_handle);
     m_height = heif_image_handle_get_height(m_handle);
     m_alpha = heif_image_handle_has_alpha_channel(m_handle) != 0;
-    if (!DecoderLimits::PictureSizeAllowed(m_width, m_height))
+    if (!DecoderLimits::WholeFrameSizeAllowed(m_width, m_height))
         return false;
     m_input.Allowance += std::int64_t(m_width) * m_height * DecoderLimits::MaxJpegBytesPerPixel;
     return true;

@@ -54,7 +54,7 @@ std::unique_ptr<WebpPicture> WebpPicture::FromSource(std::unique_ptr<PhotoSource
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size()), &features) !=
             VP8_STATUS_OK ||
-        features.has_animation || !DecoderLimits::PictureSizeAllowed(features.width, features.height))
+        features.has_animation || !DecoderLimits::WholeFrameSizeAllowed(features.width, features.height))
         return nullptr;
     return std::unique_ptr<WebpPicture>(
         new WebpPicture(std::move(photo), features.width, features.height, features.has_alpha != 0));
