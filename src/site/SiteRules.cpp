@@ -394,13 +394,21 @@ QByteArray BuildFilesBlock(const QStringList& names)
     return block;
 }
 
-std::optional<QByteArray> SpliceFilesBlock(const QByteArray& page, const QByteArray& block)
+std::optional<BlockSpan> FilesBlockSpan(QByteArrayView page)
 {
     const qsizetype begin = page.indexOf(BeginMarker);
     const qsizetype end = page.indexOf(EndMarker);
     if (begin < 0 || end < 0 || end < begin)
         return std::nullopt;
-    return page.left(begin) + block + page.mid(end + EndMarker.size());
+    return BlockSpan{begin, end + EndMarker.size()};
+}
+
+std::optional<QByteArray> SpliceFilesBlock(const QByteArray& page, const QByteArray& block)
+{
+    const std::optional<BlockSpan> span = FilesBlockSpan(page);
+    if (!span)
+        return std::nullopt;
+    return page.left(span->Begin) + block + page.mid(span->End);
 }
 
 QByteArray BuildOrientationsScript(const QList<OrientedPhoto>& photos)

@@ -158,6 +158,15 @@ QByteArray BuildCaptionsScript(const QList<CaptionedPhoto>& captions);
 /// The generated FILES block for names, begin marker to end marker, CR LF inside.
 QByteArray BuildFilesBlock(const QStringList& names);
 
+/// Where a page's block lies: from its first begin marker to the end of the first end marker.
+struct BlockSpan {
+    qsizetype Begin, End;
+};
+
+/// The span of the page's FILES block; nullopt when a marker is missing or the first end marker
+/// comes before the first begin marker.
+std::optional<BlockSpan> FilesBlockSpan(QByteArrayView page);
+
 /// The page with its first marker span replaced by block; nullopt when a marker is missing
 /// or the first end marker comes before the first begin marker. Every other byte stays.
 std::optional<QByteArray> SpliceFilesBlock(const QByteArray& page, const QByteArray& block);
