@@ -77,10 +77,9 @@ std::optional<Record> Decode(const QByteArray& text)
     if (!text.startsWith(Magic) || text.size() == Magic.size() || text[Magic.size()] != '\n')
         return std::nullopt;
     qsizetype at = Magic.size() + 1;
-    const auto photo = Field(text, &at, "photo"), size = Field(text, &at, "size"),
-               mtime = Field(text, &at, "mtime-ns"), inode = Field(text, &at, "inode"),
-               orientation = Field(text, &at, "orientation"), role = Field(text, &at, "role"),
-               box = Field(text, &at, "box");
+    const auto photo = Field(text, &at, "photo"), size = Field(text, &at, "size"), mtime = Field(text, &at, "mtime-ns"),
+               inode = Field(text, &at, "inode"), orientation = Field(text, &at, "orientation"),
+               role = Field(text, &at, "role"), box = Field(text, &at, "box");
     if (!photo || !size || !mtime || !inode || !orientation || !role || !box || at != text.size())
         return std::nullopt;
     const QByteArray name = QByteArray::fromPercentEncoding(photo->toByteArray());

@@ -60,14 +60,15 @@ QHash<QString, QString> RecordedThumbNames(const StepContext& context, const QSt
 {
     const HeldList& held = context.Held;
     const QList<bool>& shares = held.SharesPlain;
-    QSet<QString> plainOwned;
+    QSet<QStringView> plainOwned; // the base names of those photos, viewed in the held list
     plainOwned.reserve(held.Photos.size());
     for (qsizetype i = 0; i < held.Photos.size(); ++i)
         if (!shares[i])
-            plainOwned.insert(SiteRules::PlainThumbName(held.Photos[i]));
+            plainOwned.insert(SiteRules::BaseName(held.Photos[i]));
     QHash<QString, QString> recorded;
     for (const QString& file : thumbs) {
-        if (!SiteRules::IsThumbName(file) || plainOwned.contains(file))
+        const std::optional<QStringView> base = SiteRules::PlainThumbBase(file);
+        if (!SiteRules::IsThumbName(file) || (base && plainOwned.contains(*base)))
             continue;
         const SiteFiles::Output output = context.Files.ReadOutput(SiteFiles::Area::Thumbs, file);
         const auto& record = output.Record;

@@ -53,6 +53,13 @@ QString PhotoFormatWord(ImageFormat format);
 /// The plain rule's thumbnail file name: _thumb_<name up to its first dot>.jpg.
 QString PlainThumbName(const QString& imageName);
 
+/// A photo's name up to its first dot, as a view of it: what its plain thumbnail name holds.
+QStringView BaseName(const QString& photo);
+
+/// The base name a plain thumbnail name holds (_thumb_<base>.jpg, the base without a dot), as a
+/// view of it; nullopt for a name of another form.
+std::optional<QStringView> PlainThumbBase(const QString& thumb);
+
 /// The longest file name the file system takes, in bytes.
 constexpr int MaxFileNameBytes = 255;
 
