@@ -27,6 +27,8 @@ const QByteArray Header = "quillfen photo facts 1\n";
 constexpr qint64 MaxBytes = qint64(64) << 20;
 constexpr qsizetype SumBytes = 8;
 constexpr qint32 MaxSide = 1 << 20; // beyond any picture we decode
+// Two identities, a name of at least a byte and a caption field, and the other facts.
+constexpr qsizetype MinEntryBytes = 2 * 24 + (2 + 1) + 2 + (1 + 8 + 4 + 1 + 4 + 4);
 
 qint64 MtimeNs(const struct stat& info)
 {
@@ -106,6 +108,7 @@ std::optional<QHash<QByteArray, FactsCache::Entry>> FactsCache::Decode(const QBy
         return std::nullopt;
     Reader in{bytes, Header.size(), bytes.size() - SumBytes};
     QHash<QByteArray, Entry> entries;
+    entries.reserve(in.End / MinEntryBytes); // at most that many: no rehash while they are read
     while (in.Ok && in.At < in.End) {
         Entry entry;
         entry.Photo = GetIdentity(in);
