@@ -65,7 +65,13 @@ QByteArray EncodeJpeg(cDIBSection& surface, int quality, const QByteArray& iccPr
 
 QString Extension(Kind kind)
 {
-    return u'.' + (kind == Kind::Jpeg ? QStringLiteral("jpg") : Word(kind));
+    // Literals, as names are tested against these one by one: no text is built per name.
+    switch (kind) {
+    case Kind::Jpeg: break;
+    case Kind::Webp: return QStringLiteral(".webp");
+    case Kind::Avif: return QStringLiteral(".avif");
+    }
+    return QStringLiteral(".jpg");
 }
 
 QString DisplayName(Kind kind)

@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -25,6 +27,8 @@ const QByteArray Header = "quillfen photo facts 1\n";
 constexpr qint64 MaxBytes = qint64(64) << 20;
 constexpr qsizetype SumBytes = 8;
 constexpr qint32 MaxSide = 1 << 20; // beyond any picture we decode
+// Two identities, a name of at least a byte and a caption field, and the other facts.
+constexpr qsizetype MinEntryBytes = 2 * 24 + (2 + 1) + 2 + (1 + 8 + 4 + 1 + 4 + 4);
 
 qint64 MtimeNs(const struct stat& info)
 {
@@ -44,6 +48,8 @@ OutputRecord::PhotoIdentity GetIdentity(Reader& in)
 // A caption as the file holds it: valid UTF-8 of a text that is clean already; nullopt otherwise.
 std::optional<QString> CaptionOf(const QByteArray& field)
 {
+    if (field.isEmpty()) // most photos have none
+        return QString();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString caption = utf8(field);
     if (utf8.hasError() || PhotoFacts::CleanCaption(caption) != caption)
@@ -64,6 +70,16 @@ bool GetFacts(Reader& in, PhotoFacts* facts)
     facts->Taken = hasTaken ? std::optional(taken) : std::nullopt;
     facts->HasGps = gps == 1;
     return true;
+}
+// The photo's name as the file system's bytes, the key of its entry. An ASCII name, as most are,
+// is copied into buffer and viewed there, so a lookup allocates nothing.
+QByteArray KeyOf(const QString& photo, char (&buffer)[SiteRules::MaxFileNameBytes])
+{
+    if (photo.size() > SiteRules::MaxFileNameBytes ||
+        !std::all_of(photo.cbegin(), photo.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return fso::EncodePath(photo);
+    std::transform(photo.cbegin(), photo.cend(), buffer, [](QChar c) { return char(c.unicode()); });
+    return QByteArray::fromRawData(buffer, photo.size());
 }
 } // namespace
 
@@ -92,16 +108,18 @@ std::optional<QHash<QByteArray, FactsCache::Entry>> FactsCache::Decode(const QBy
         return std::nullopt;
     Reader in{bytes, Header.size(), bytes.size() - SumBytes};
     QHash<QByteArray, Entry> entries;
+    entries.reserve(in.End / MinEntryBytes); // at most that many: no rehash while they are read
     while (in.Ok && in.At < in.End) {
         Entry entry;
         entry.Photo = GetIdentity(in);
         entry.Sidecar = GetIdentity(in);
         const QByteArray name = in.Field();
         const std::optional<QString> caption = CaptionOf(in.Field());
-        in.Ok = in.Ok && GetFacts(in, &entry.Facts) && caption && SiteRules::IsPlainFileName(name) &&
-                !entries.contains(name);
+        in.Ok = in.Ok && GetFacts(in, &entry.Facts) && caption && SiteRules::IsPlainFileName(name);
         entry.Facts.Caption = caption.value_or(QString());
+        const qsizetype before = entries.size();
         entries.insert(name, entry);
+        in.Ok = in.Ok && entries.size() > before; // a name given twice damages the file
     }
     return in.Ok ? std::optional(entries) : std::nullopt;
 }
@@ -127,7 +145,8 @@ void FactsCache::Load(Disk& disk, int folder, const QByteArray& name)
 std::optional<PhotoFacts> FactsCache::Find(const QString& photo, const OutputRecord::PhotoIdentity& identity,
                                            const OutputRecord::PhotoIdentity& sidecar) const
 {
-    const auto entry = m_entries.constFind(fso::EncodePath(photo));
+    char buffer[SiteRules::MaxFileNameBytes];
+    const auto entry = m_entries.constFind(KeyOf(photo, buffer));
     if (entry == m_entries.cend() || entry->Photo != identity || entry->Sidecar != sidecar ||
         identity.MtimeNs >= m_savedNs || sidecar.MtimeNs >= m_savedNs)
         return std::nullopt;
@@ -136,7 +155,7 @@ std::optional<PhotoFacts> FactsCache::Find(const QString& photo, const OutputRec
 
 void FactsCache::Note(const QString& photo, const Entry& entry)
 {
-    Entry& noted = m_entries[fso::EncodePath(photo)];
+    Entry& noted = m_entries[fso::EncodePath(photo)]; // a key the hash keeps: its own bytes
     // A racily clean entry read again is written again, so the next run can trust it.
     m_changed =
         m_changed || !(noted == entry) || entry.Photo.MtimeNs >= m_savedNs || entry.Sidecar.MtimeNs >= m_savedNs;

@@ -35,6 +35,8 @@ public:
                                    const OutputRecord::PhotoIdentity& sidecar) const;
     /// Notes what was read of a photo.
     void Note(const QString& photo, const Entry& entry);
+    /// How many photos have an entry.
+    qsizetype Count() const { return m_entries.size(); }
     /// Drops the entries of photos that are not among photos.
     void KeepOnly(const QStringList& photos);
     /// Writes the file where it was loaded from, when anything changed.

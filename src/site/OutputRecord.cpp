@@ -24,7 +24,7 @@ QByteArray RoleText(Role role)
     return {};
 }
 
-std::optional<Role> RoleFromText(const QByteArray& text)
+std::optional<Role> RoleFromText(QByteArrayView text)
 {
     for (const Role role : {Role::Thumb, Role::Sharp, Role::Web})
         if (RoleText(role) == text)
@@ -33,7 +33,7 @@ std::optional<Role> RoleFromText(const QByteArray& text)
 }
 
 // A whole decimal number from min to max, digits only.
-std::optional<qint64> Number(const QByteArray& text, qint64 min, qint64 max)
+std::optional<qint64> Number(QByteArrayView text, qint64 min, qint64 max)
 {
     if (text.isEmpty() || text.size() > 20 ||
         !std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; }))
@@ -43,12 +43,18 @@ std::optional<qint64> Number(const QByteArray& text, qint64 min, qint64 max)
     return ok && value >= min && value <= max ? std::optional<qint64>(value) : std::nullopt;
 }
 
-// The value of the line "key=value", or nullopt when the line is another key.
-std::optional<QByteArray> Field(const QByteArray& line, const QByteArray& key)
+// The next line of text from at on (at moves past its newline), and the value of it when it is
+// "key=value"; nullopt when the line is another key or has no newline.
+std::optional<QByteArrayView> Field(QByteArrayView text, qsizetype* at, QByteArrayView key)
 {
-    if (!line.startsWith(key + '='))
+    const qsizetype end = text.indexOf('\n', *at);
+    if (end < 0)
         return std::nullopt;
-    return line.mid(key.size() + 1);
+    const QByteArrayView line = text.sliced(*at, end - *at);
+    *at = end + 1;
+    if (!line.startsWith(key) || line.size() == key.size() || line[key.size()] != '=')
+        return std::nullopt;
+    return line.sliced(key.size() + 1);
 }
 } // namespace
 
@@ -67,23 +73,26 @@ QByteArray Encode(const Record& r)
 
 std::optional<Record> Decode(const QByteArray& text)
 {
-    const QList<QByteArray> lines = text.split('\n');
-    if (lines.size() != 9 || lines[0] != Magic || !lines[8].isEmpty())
+    // Read in place: eight lines of their fixed keys in order, each ended by a newline, nothing after.
+    if (!text.startsWith(Magic) || text.size() == Magic.size() || text[Magic.size()] != '\n')
         return std::nullopt;
-    const auto photo = Field(lines[1], "photo"), size = Field(lines[2], "size"), mtime = Field(lines[3], "mtime-ns"),
-               inode = Field(lines[4], "inode"), orientation = Field(lines[5], "orientation"),
-               role = Field(lines[6], "role"), box = Field(lines[7], "box");
-    if (!photo || !size || !mtime || !inode || !orientation || !role || !box)
+    qsizetype at = Magic.size() + 1;
+    const auto photo = Field(text, &at, "photo"), size = Field(text, &at, "size"), mtime = Field(text, &at, "mtime-ns"),
+               inode = Field(text, &at, "inode"), orientation = Field(text, &at, "orientation"),
+               role = Field(text, &at, "role"), box = Field(text, &at, "box");
+    if (!photo || !size || !mtime || !inode || !orientation || !role || !box || at != text.size())
         return std::nullopt;
-    const QByteArray name = QByteArray::fromPercentEncoding(*photo);
-    const QList<QByteArray> sides = box->split('x');
+    const QByteArray name = QByteArray::fromPercentEncoding(photo->toByteArray());
+    const qsizetype by = box->indexOf('x');
+    const bool twoSides = by >= 0 && box->indexOf('x', by + 1) < 0;
     const auto sizeValue = Number(*size, 0, std::numeric_limits<qint64>::max());
     const auto mtimeValue = Number(*mtime, std::numeric_limits<qint64>::min() + 1, std::numeric_limits<qint64>::max());
     const auto inodeValue = Number(*inode, 0, std::numeric_limits<qint64>::max());
     const auto turn = Number(*orientation, 1, 8);
     const auto kind = RoleFromText(*role);
-    const auto width = sides.size() == 2 ? Number(sides[0], 1, qint64(2) * SiteRules::MaxThumbBoxSide) : std::nullopt;
-    const auto height = sides.size() == 2 ? Number(sides[1], 1, qint64(2) * SiteRules::MaxThumbBoxSide) : std::nullopt;
+    const qint64 maxSide = qint64(2) * SiteRules::MaxThumbBoxSide;
+    const auto width = twoSides ? Number(box->first(by), 1, maxSide) : std::nullopt;
+    const auto height = twoSides ? Number(box->sliced(by + 1), 1, maxSide) : std::nullopt;
     if (!SiteRules::IsPlainFileName(name) || !sizeValue || !mtimeValue || !inodeValue || !turn || !kind || !width ||
         !height)
         return std::nullopt;

@@ -61,15 +61,16 @@ void LogMarkersMissing(StepContext& context, const QString& page)
 
 void UpdatePage(StepContext& context, const QString& page, const QByteArray& bytes, const QByteArray& block)
 {
-    const std::optional<QByteArray> updated = SiteRules::SpliceFilesBlock(bytes, block);
-    if (!updated) {
+    const std::optional<SiteRules::BlockSpan> span = SiteRules::FilesBlockSpan(bytes);
+    if (!span) {
         LogMarkersMissing(context, page);
         return;
     }
     QString keptNote;
-    // A page whose block is already current is left alone, times and all.
-    if (*updated != bytes) {
-        if (const Status written = context.Files.WritePage(page, *updated, &keptNote); !written) {
+    // A page whose block is already current is left alone, times and all: compared in place.
+    if (QByteArrayView(bytes).sliced(span->Begin, span->End - span->Begin) != block) {
+        const QByteArray updated = SiteRules::SpliceFilesBlock(bytes, block).value();
+        if (const Status written = context.Files.WritePage(page, updated, &keptNote); !written) {
             context.LogFailure(QString(), QStringLiteral("write"), context.PathOf(page), written.Text());
             return;
         }

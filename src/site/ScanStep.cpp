@@ -60,14 +60,15 @@ QHash<QString, QString> RecordedThumbNames(const StepContext& context, const QSt
 {
     const HeldList& held = context.Held;
     const QList<bool>& shares = held.SharesPlain;
-    QSet<QString> plainOwned;
+    QSet<QStringView> plainOwned; // the base names of those photos, viewed in the held list
     plainOwned.reserve(held.Photos.size());
     for (qsizetype i = 0; i < held.Photos.size(); ++i)
         if (!shares[i])
-            plainOwned.insert(SiteRules::PlainThumbName(held.Photos[i]));
+            plainOwned.insert(SiteRules::BaseName(held.Photos[i]));
     QHash<QString, QString> recorded;
     for (const QString& file : thumbs) {
-        if (!SiteRules::IsThumbName(file) || plainOwned.contains(file))
+        const std::optional<QStringView> base = SiteRules::PlainThumbBase(file);
+        if (!SiteRules::IsThumbName(file) || (base && plainOwned.contains(*base)))
             continue;
         const SiteFiles::Output output = context.Files.ReadOutput(SiteFiles::Area::Thumbs, file);
         const auto& record = output.Record;
@@ -132,8 +133,8 @@ std::pair<quint64, quint64> HeadOf(const QString& name, qsizetype from)
 
 // The photos sorted by name as the design sorts them (UTF-16 code units as unsigned numbers),
 // identities (and their caption files') alongside. Past the prefix all names share, eight code units in two numbers
-// decide most comparisons; only names alike there are compared whole.
-void HoldSorted(StepContext& context, const QList<SiteFiles::Photo>& photos, const QList<SiteFiles::Photo>& sidecars)
+// decide most comparisons; only names alike there are compared whole. The names are moved into the held list.
+void HoldSorted(StepContext& context, QList<SiteFiles::Photo>& photos, const QList<SiteFiles::Photo>& sidecars)
 {
     QHash<QString, OutputRecord::PhotoIdentity> sidecarOf;
     for (const SiteFiles::Photo& sidecar : sidecars)
@@ -151,11 +152,11 @@ void HoldSorted(StepContext& context, const QList<SiteFiles::Photo>& photos, con
     context.Held.Identities.reserve(photos.size());
     context.Held.SidecarIdentities.reserve(photos.size());
     for (const auto& key : keys) {
-        const SiteFiles::Photo& photo = photos[key.second];
-        context.Held.Photos << photo.Name;
+        SiteFiles::Photo& photo = photos[key.second];
         context.Held.Identities << photo.Identity;
         context.Held.SidecarIdentities << (sidecarOf.isEmpty() ? OutputRecord::PhotoIdentity()
                                                                : sidecarOf.value(SiteFacts::SidecarName(photo.Name)));
+        context.Held.Photos << std::move(photo.Name);
     }
 }
 } // namespace

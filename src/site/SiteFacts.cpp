@@ -88,11 +88,14 @@ void Update(StepContext& context)
     held.SidecarIdentities.resize(held.Photos.size());
     held.Facts.resize(held.Photos.size());
     QList<qsizetype> stale;
+    qsizetype unknown = 0; // photos that could not be stat'd: neither found nor read
     for (qsizetype i = 0; i < held.Photos.size(); ++i) {
         const auto cached = held.Cache.Find(held.Photos[i], held.Identities[i], held.SidecarIdentities[i]);
         held.Facts[i] = cached.value_or(PhotoFacts());
         if (!cached && held.Identities[i] != OutputRecord::PhotoIdentity())
             stale.append(i);
+        else if (!cached)
+            ++unknown;
     }
     modExif::InitGdiPlus(); // here, before the workers read
     auto work = [&](qsizetype k) {
@@ -108,7 +111,8 @@ void Update(StepContext& context)
     const qsizetype done = OrderedPool(context.Options.Workers).Run(stale.size(), work, commit, context.StopRequested);
     if (stale.size() >= 10) // the progress was shown
         context.ClearProgress();
-    if (done == stale.size())
+    // When every photo has its entry and there are no others, there is nothing to drop.
+    if (done == stale.size() && (unknown > 0 || held.Cache.Count() != held.Photos.size()))
         held.Cache.KeepOnly(held.Photos);
     (void)held.Cache.Save(context.Files.UsedDisk()); // a cache: one not written makes the next run read more
 }

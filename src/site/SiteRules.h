@@ -53,6 +53,13 @@ QString PhotoFormatWord(ImageFormat format);
 /// The plain rule's thumbnail file name: _thumb_<name up to its first dot>.jpg.
 QString PlainThumbName(const QString& imageName);
 
+/// A photo's name up to its first dot, as a view of it: what its plain thumbnail name holds.
+QStringView BaseName(const QString& photo);
+
+/// The base name a plain thumbnail name holds (_thumb_<base>.jpg, the base without a dot), as a
+/// view of it; nullopt for a name of another form.
+std::optional<QStringView> PlainThumbBase(const QString& thumb);
+
 /// The longest file name the file system takes, in bytes.
 constexpr int MaxFileNameBytes = 255;
 
@@ -157,6 +164,15 @@ QByteArray BuildCaptionsScript(const QList<CaptionedPhoto>& captions);
 
 /// The generated FILES block for names, begin marker to end marker, CR LF inside.
 QByteArray BuildFilesBlock(const QStringList& names);
+
+/// Where a page's block lies: from its first begin marker to the end of the first end marker.
+struct BlockSpan {
+    qsizetype Begin, End;
+};
+
+/// The span of the page's FILES block; nullopt when a marker is missing or the first end marker
+/// comes before the first begin marker.
+std::optional<BlockSpan> FilesBlockSpan(QByteArrayView page);
 
 /// The page with its first marker span replaced by block; nullopt when a marker is missing
 /// or the first end marker comes before the first begin marker. Every other byte stays.

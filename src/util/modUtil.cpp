@@ -50,8 +50,31 @@ PathParts SplitPath(const QString& path)
     return parts;
 }
 
+namespace {
+// True for a unit a literal cannot hold as it is (a surrogate may be half of a pair: checked apart).
+bool NeedsJsEscape(char16_t u)
+{
+    return u == u'"' || u == u'\\' || u < 0x20 || u == 0x7f || u == 0x2028 || u == 0x2029 || u == u'<' ||
+           QChar::isSurrogate(u);
+}
+} // namespace
+
 QByteArray JsStringLiteral(const QString& text)
 {
+    // Most names need no escape: quoted as they are, ASCII ones copied unit by unit.
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return NeedsJsEscape(c.unicode()); })) {
+        const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        QByteArray literal;
+        literal.reserve(text.size() + 2);
+        literal += '"';
+        if (ascii)
+            for (const QChar c : text)
+                literal += char(c.unicode());
+        else
+            literal += text.toUtf8();
+        literal += '"';
+        return literal;
+    }
     QString escaped;
     escaped.reserve(text.size() + 2);
     escaped += u'"';
@@ -61,10 +84,13 @@ QByteArray JsStringLiteral(const QString& text)
         if (u == u'"' || u == u'\\') {
             escaped += u'\\';
             escaped += text[i];
-        } else if (u < 0x20 || u == 0x7f || u == 0x2028 || u == 0x2029 || u == u'<' || (QChar::isSurrogate(u) && !pair))
+        } else if (pair) {
+            escaped += text[i];
+            escaped += text[++i];
+        } else if (NeedsJsEscape(u))
             escaped += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QChar(u'0'));
         else
-            escaped += pair ? text.mid(i++, 2) : QString(text[i]);
+            escaped += text[i];
     }
     escaped += u'"';
     // Every lone surrogate is escaped above, so the UTF-8 text is exact.

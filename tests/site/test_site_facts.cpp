@@ -13,7 +13,10 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Fixtures;
@@ -153,6 +156,40 @@ private slots:
         Touch(site.Path("b.txt"));
         QVERIFY(fault.Fresh().ScanFolder());
         QVERIFY(site.view.log.filter("GPS").isEmpty());
+    }
+
+    // The cache holds the listed photos only: a scan that finds every one noted leaves the file
+    // as it is, and a photo gone takes its entry along.
+    void cacheKeepsTheListedPhotosOnly()
+    {
+        FaultSite fault;
+        Site& site = fault.site;
+        for (const char* photo : {"a.jpg", "b.jpg"})
+            WriteBytes(site.Path(photo), Located());
+        QTest::qWait(5); // the cache written next is newer than the photos: not racily clean
+        QVERIFY(fault.Fresh().ScanFolder());
+        struct stat folder {};
+        QCOMPARE(stat(QFile::encodeName(site.folder).constData(), &folder), 0);
+        const QString cache = qEnvironmentVariable("XDG_CACHE_HOME") +
+                              QStringLiteral("/quillfen/outputs/%1-%2-facts").arg(folder.st_dev).arg(folder.st_ino);
+        const auto noted = [&cache] {
+            QList<QByteArray> names =
+                FactsCache::Decode(ReadBytes(cache)).value_or(QHash<QByteArray, FactsCache::Entry>()).keys();
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        QCOMPARE(noted(), (QList<QByteArray>{"a.jpg", "b.jpg"}));
+        const auto inode = [&cache] {
+            struct stat info {};
+            return stat(QFile::encodeName(cache).constData(), &info) == 0 ? info.st_ino : 0;
+        };
+        const ino_t written = inode(); // a cache rewritten is a new file
+        QVERIFY(written != 0);
+        QVERIFY(fault.Fresh().ScanFolder());
+        QCOMPARE(inode(), written);
+        QVERIFY(QFile::remove(site.Path("b.jpg")));
+        QVERIFY(fault.Fresh().ScanFolder());
+        QCOMPARE(noted(), QList<QByteArray>{"a.jpg"});
     }
 
     // Once a run, names shown log-safe, a long list cut.

@@ -213,6 +213,11 @@ private slots:
         QTest::newRow("unknown role") << QByteArray(text).replace("role=web", "role=big") << false;
         QTest::newRow("box not a number") << QByteArray(text).replace("box=2048x", "box=2048y") << false;
         QTest::newRow("extra line") << text + "more=1\n" << false;
+        QTest::newRow("box of three sides") << QByteArray(text).replace("x2048\n", "x2048x1\n") << false;
+        QTest::newRow("key run on") << QByteArray(text).replace("size=", "sizes=") << false;
+        QTest::newRow("lines swapped") << QByteArray(text).replace("size=123\nmtime-ns=-5", "mtime-ns=-5\nsize=123")
+                                       << false;
+        QTest::newRow("blank line inside") << QByteArray(text).replace("\nrole=", "\n\nrole=") << false;
     }
     void recordsReadBackExactly()
     {

@@ -208,6 +208,35 @@ private slots:
                  (QStringList{"_thumb_a.b.jpg", "_thumb_a.jpg", "_thumb_a.jpg.jpg", "_thumb_b.jpg"}));
     }
 
+    // The base a plain thumbnail name holds is the base of exactly the photos it is plain for.
+    void plainThumbBase_data()
+    {
+        QTest::addColumn<QString>("photo");
+        QTest::addColumn<QString>("thumb");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("plain") << "a.b.jpg"
+                               << "_thumb_a.jpg" << true;
+        QTest::newRow("empty base") << ".jpg"
+                                    << "_thumb_.jpg" << true;
+        QTest::newRow("another photo's") << "a.jpg"
+                                         << "_thumb_b.jpg" << false;
+        QTest::newRow("a fallback name, dotted") << "a.b.jpg"
+                                                 << "_thumb_a.b.jpg" << false;
+        QTest::newRow("another format") << "a.jpg"
+                                        << "_thumb_a.webp" << false;
+        QTest::newRow("too short") << "a.jpg"
+                                   << "_thumb_jpg" << false;
+    }
+    void plainThumbBase()
+    {
+        QFETCH(QString, photo);
+        QFETCH(QString, thumb);
+        QFETCH(bool, plain);
+        const std::optional<QStringView> base = SiteRules::PlainThumbBase(thumb);
+        QCOMPARE(base && *base == SiteRules::BaseName(photo), plain);
+        QCOMPARE(SiteRules::PlainThumbBase(SiteRules::PlainThumbName(photo)), SiteRules::BaseName(photo));
+    }
+
     // A name read back from thumbs.js is used only when ThumbNames could have given it to the
     // photo: never a path, never another photo's name.
     void ownThumbNames_data()
