@@ -11,7 +11,10 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 using Input = HeifPicture::Input;
@@ -132,6 +135,24 @@ QByteArray HeifPicture::ReadIccProfile() const
     if (profile.isEmpty() || !Ok(heif_image_handle_get_raw_color_profile(m_handle, profile.data())))
         return {};
     return profile;
+}
+
+QByteArray HeifPicture::MetadataBlock(const char* itemType, const char* contentType, qint64 maxBytes) const
+{
+    const int count = heif_image_handle_get_number_of_metadata_blocks(m_handle, itemType);
+    std::vector<heif_item_id> ids(std::size_t(std::max(count, 0)));
+    heif_image_handle_get_list_of_metadata_block_IDs(m_handle, itemType, ids.data(), count);
+    for (const heif_item_id id : ids) {
+        const char* type = heif_image_handle_get_metadata_content_type(m_handle, id);
+        if (*contentType && (!type || std::strcmp(type, contentType) != 0))
+            continue;
+        const std::size_t size = heif_image_handle_get_metadata_size(m_handle, id);
+        if (size == 0 || qint64(size) > maxBytes)
+            return {};
+        QByteArray block(qsizetype(size), Qt::Uninitialized);
+        return Ok(heif_image_handle_get_metadata(m_handle, id, block.data())) ? block : QByteArray();
+    }
+    return {};
 }
 
 bool HeifPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)

@@ -31,6 +31,10 @@ public:
     /// The whole decoded frame (these decoders cannot scale while decoding), libheif's planes
     /// and the coded data it holds.
     std::int64_t DecodeBytes(int widest, int tallest) const override;
+    /// The primary picture's first metadata block of item type ("Exif", "mime") and, when not
+    /// empty, content type ("application/rdf+xml"), as libheif stores it; empty when there is
+    /// none, it is larger than maxBytes, or its data cannot be read.
+    QByteArray MetadataBlock(const char* itemType, const char* contentType, qint64 maxBytes) const;
 
     /// Where libheif reads the photo; public for the reader's callbacks.
     struct Input {

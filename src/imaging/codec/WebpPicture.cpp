@@ -90,6 +90,27 @@ QByteArray WebpPicture::ReadIccProfile() const
     return profile.size() == length ? profile : QByteArray();
 }
 
+QByteArray WebpPicture::Chunk(const char* fourCc, qint64 maxBytes) const
+{
+    // Chunks follow the 12-byte RIFF header, each a name, a little-endian size and the payload
+    // padded to an even length; the walk ends where the RIFF size or the file does.
+    const qint64 end = std::min(DataBytes(), m_photo->size());
+    for (qint64 at = 12; at + 8 <= end;) {
+        const QByteArray header = ReadBytes(*m_photo, at, 8);
+        if (header.size() != 8)
+            break;
+        const qint64 length = Little32(header.constData() + 4);
+        if (header.startsWith(QByteArray(fourCc, 4))) {
+            if (length > maxBytes || at + 8 + length > end)
+                return {};
+            const QByteArray payload = ReadBytes(*m_photo, at + 8, length);
+            return payload.size() == length ? payload : QByteArray();
+        }
+        at += 8 + length + (length & 1);
+    }
+    return {};
+}
+
 bool WebpPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)
 {
     m_failureReason.clear();
