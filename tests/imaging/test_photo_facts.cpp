@@ -240,6 +240,10 @@ private slots:
         QTest::newRow("WebP XMP") << WebpWith(30, 18, pixel, xmpOnly) << "Only XMP" << false << false << 30 << 18;
         QTest::newRow("WebP XMP before EXIF")
             << WebpWith(30, 18, pixel, both) << "From XMP" << false << false << 30 << 18;
+        MetadataBlocks padded = xmpOnly;
+        padded.Xmp += QByteArray(3, '\0'); // as some writers end the packet
+        QTest::newRow("WebP XMP ending in NULs")
+            << WebpWith(30, 18, pixel, padded) << "Only XMP" << false << false << 30 << 18;
         QTest::newRow("plain WebP") << Webp(30, 18, pixel) << "" << false << false << 30 << 18;
         QTest::newRow("HEIC cut in its boxes")
             << HeicWith(40, 24, pixel, 6, phone).left(200) << "" << false << false << 0 << 0;

@@ -21,6 +21,8 @@ constexpr qint64 PieceBytes = qint64(256) << 10;
 constexpr qint64 MaxProfileBytes = DecoderLimits::MaxPngChunkBytes;
 // The extended header's flag for an ICCP chunk.
 constexpr unsigned char IccFlag = 0x20;
+// The most chunk headers looked at for metadata: a still picture has a handful.
+constexpr int MaxChunks = 64;
 
 struct DecoderDelete {
     void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
@@ -95,7 +97,8 @@ QByteArray WebpPicture::Chunk(const char* fourCc, qint64 maxBytes) const
     // Chunks follow the 12-byte RIFF header, each a name, a little-endian size and the payload
     // padded to an even length; the walk ends where the RIFF size or the file does.
     const qint64 end = std::min(DataBytes(), m_photo->size());
-    for (qint64 at = 12; at + 8 <= end;) {
+    qint64 at = 12;
+    for (int chunk = 0; chunk < MaxChunks && at + 8 <= end; ++chunk) {
         const QByteArray header = ReadBytes(*m_photo, at, 8);
         if (header.size() != 8)
             break;

@@ -26,7 +26,7 @@ public:
     /// The whole decoded frame and the file's data, which the decoder keeps while it works.
     std::int64_t DecodeBytes(int widest, int tallest) const override;
     /// The payload of the file's first chunk named fourCc ("EXIF", "XMP "), found by a walk over
-    /// the RIFF chunk headers within the file; empty when there is none or it is larger than maxBytes.
+    /// the first RIFF chunk headers within the file; empty when there is none or it is larger than maxBytes.
     QByteArray Chunk(const char* fourCc, qint64 maxBytes) const;
 
 private:
