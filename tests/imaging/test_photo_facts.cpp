@@ -232,6 +232,10 @@ private slots:
             << HeicWith(40, 24, pixel, 1, phone) << "From EXIF" << true << true << 40 << 24;
         QTest::newRow("HEIC XMP before EXIF")
             << HeicWith(40, 24, pixel, 1, both) << "From XMP" << false << false << 40 << 24;
+        MetadataBlocks afterHeader = phone; // the TIFF header 6 bytes into the item, as Apple writes it
+        afterHeader.Exif.prepend(QByteArray("Exif\0\0", 6));
+        QTest::newRow("HEIC Exif item after an Exif header")
+            << HeicWith(40, 24, pixel, 1, afterHeader) << "From EXIF" << true << true << 40 << 24;
         QTest::newRow("HEIC without metadata") << Heic(40, 24, pixel) << "" << false << false << 40 << 24;
         QTest::newRow("AVIF") << HeicWith(32, 16, pixel, 3, phone, true) << "From EXIF" << true << true << 32 << 16;
         QTest::newRow("WebP EXIF") << WebpWith(30, 18, pixel, phone) << "From EXIF" << true << true << 30 << 18;
@@ -266,18 +270,23 @@ private slots:
         }
     }
 
-    // A WebP whose chunk sizes point past the file, or whose EXIF is not TIFF, tells no texts
-    // and keeps its size.
-    void damagedWebpChunks()
+    // A WebP chunk size that points past the file, an EXIF block that is not TIFF, or a HEIF
+    // Exif item whose offset points past it, tells no texts; the photo keeps its size.
+    void damagedBlocks()
     {
         const MetadataBlocks phone = BlocksOf([](Exiv2::Image& image) { SetExifCaption(image, "From EXIF"); });
-        const QByteArray good = WebpWith(30, 18, Plain({10, 20, 30}), phone);
-        const qsizetype exif = good.indexOf("EXIF");
-        QVERIFY(exif > 0);
-        QByteArray longer = good, notTiff = good;
-        longer[exif + 7] = char(0x7F); // the size's top byte
-        notTiff.replace(exif + 8, 2, "XX");
-        for (const QByteArray& photo : {longer, notTiff}) {
+        const QByteArray webp = WebpWith(30, 18, Plain({10, 20, 30}), phone);
+        const qsizetype chunk = webp.indexOf("EXIF");
+        QByteArray longer = webp, notTiff = webp;
+        longer[chunk + 7] = char(0x7F); // the size's top byte
+        notTiff.replace(chunk + 8, 2, "XX");
+        QByteArray heic = HeicWith(30, 18, Plain({10, 20, 30}), 1, phone);
+        const qsizetype item = heic.indexOf(QByteArray("\0\0\0\0II*\0", 8)); // offset 0, then the TIFF header
+        QVERIFY(chunk > 0 && item > 0);
+        QCOMPARE(ExifReader::FactsFromBytes(webp).Caption, "From EXIF");
+        QCOMPARE(ExifReader::FactsFromBytes(heic).Caption, "From EXIF");
+        heic.replace(item, 4, "\x7f\0\0\0");
+        for (const QByteArray& photo : {longer, notTiff, heic}) {
             const PhotoFacts facts = ExifReader::FactsFromBytes(photo);
             QCOMPARE(facts.Caption, QString());
             QCOMPARE(facts.Width, 30);
