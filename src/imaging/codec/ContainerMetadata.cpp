@@ -12,6 +12,11 @@
 namespace ContainerMetadata {
 
 namespace {
+// The most libheif may read of a HEIF file for its metadata. It reads a whole "mdat" box as it
+// meets it, so a phone's photo is read whole; of a larger file, its boxes before that box and
+// the metadata items that lie within these bytes.
+constexpr qint64 MaxBoxBytes = 4 * MaxBlockBytes;
+
 // An EXIF block from its TIFF header on: HEIF's item starts with the big-endian offset of the
 // header past its own 4 bytes (0, or 6 past an "Exif\0\0"); empty when it points outside.
 QByteArray TiffOfHeifExif(const QByteArray& item)
@@ -31,7 +36,7 @@ QByteArray TiffOfWebpExif(const QByteArray& chunk)
 
 Blocks FromHeif(std::unique_ptr<PhotoSource> photo)
 {
-    const std::unique_ptr<HeifPicture> picture = HeifPicture::FromSource(std::move(photo));
+    const std::unique_ptr<HeifPicture> picture = HeifPicture::ForMetadata(std::move(photo), MaxBoxBytes);
     if (!picture)
         return {};
     return {TiffOfHeifExif(picture->MetadataBlock("Exif", "", MaxBlockBytes + 4)),

@@ -52,9 +52,11 @@ heif_reader_grow_status WaitForFileSize(int64_t target, void* userdata)
 {
     // The file does not grow while we read it: what is not there now never comes. (libheif
     // also asks past the end to learn that no box follows the last, so this is no failure.)
+    // Data that may not be read within the allowance is past the end too: libheif asserts
+    // that a read it asked this for succeeds, and ends the program when it does not.
     const auto* input = static_cast<const Input*>(userdata);
-    return target > input->Photo->size() ? heif_reader_grow_status_size_beyond_eof
-                                         : heif_reader_grow_status_size_reached;
+    return target > input->Photo->size() || target > input->Allowance ? heif_reader_grow_status_size_beyond_eof
+                                                                      : heif_reader_grow_status_size_reached;
 }
 
 const heif_reader Reader{1, Position, Read, Seek, WaitForFileSize};
@@ -72,10 +74,11 @@ bool Ok(const heif_error& error)
 }
 } // namespace
 
-HeifPicture::HeifPicture(std::unique_ptr<PhotoSource> photo) : m_photo(std::move(photo))
+HeifPicture::HeifPicture(std::unique_ptr<PhotoSource> photo, qint64 readBytes, bool drawable)
+    : m_photo(std::move(photo)), m_drawable(drawable)
 {
     m_input.Photo = m_photo.get();
-    m_input.Allowance = DecoderLimits::MaxJpegMarkerBytes;
+    m_input.Allowance = readBytes;
 }
 
 HeifPicture::~HeifPicture()
@@ -88,7 +91,15 @@ HeifPicture::~HeifPicture()
 
 std::unique_ptr<HeifPicture> HeifPicture::FromSource(std::unique_ptr<PhotoSource> photo)
 {
-    std::unique_ptr<HeifPicture> picture(new HeifPicture(std::move(photo)));
+    std::unique_ptr<HeifPicture> picture(new HeifPicture(std::move(photo), DecoderLimits::MaxJpegMarkerBytes, true));
+    return picture->Open() ? std::move(picture) : nullptr;
+}
+
+std::unique_ptr<HeifPicture> HeifPicture::ForMetadata(std::unique_ptr<PhotoSource> photo, qint64 readBytes)
+{
+    // libheif reads a whole "mdat" box as it meets it: past readBytes that box is as if cut off,
+    // and libheif goes on as for a file cut short, whose boxes it knows.
+    std::unique_ptr<HeifPicture> picture(new HeifPicture(std::move(photo), readBytes, false));
     return picture->Open() ? std::move(picture) : nullptr;
 }
 
@@ -110,7 +121,8 @@ bool HeifPicture::Open()
     m_alpha = heif_image_handle_has_alpha_channel(m_handle) != 0;
     if (!DecoderLimits::PictureSizeAllowed(m_width, m_height))
         return false;
-    m_input.Allowance += std::int64_t(m_width) * m_height * DecoderLimits::MaxJpegBytesPerPixel;
+    if (m_drawable)
+        m_input.Allowance += std::int64_t(m_width) * m_height * DecoderLimits::MaxJpegBytesPerPixel;
     return true;
 }
 
@@ -159,8 +171,8 @@ bool HeifPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)
 {
     m_failureReason.clear();
     m_stopped = false;
-    if (m_endsEarly)
-        return DrawFailed(true);
+    if (m_endsEarly || !m_drawable)
+        return DrawFailed(m_endsEarly);
     if (!TargetsFit(targets, m_width, m_height))
         return false;
     if (StopSet())

@@ -18,6 +18,9 @@ public:
     /// libheif decodes, or one beyond the decoder limits. A file whose data was cut off opens,
     /// and its draw fails as one that ends early.
     static std::unique_ptr<HeifPicture> FromSource(std::unique_ptr<PhotoSource> photo);
+    /// The same for reading the picture's size and metadata only: libheif reads at most
+    /// readBytes of the file (what lies beyond is as if cut off), and its draw fails.
+    static std::unique_ptr<HeifPicture> ForMetadata(std::unique_ptr<PhotoSource> photo, qint64 readBytes);
     ~HeifPicture() override;
     HeifPicture(const HeifPicture&) = delete;
     HeifPicture& operator=(const HeifPicture&) = delete;
@@ -45,7 +48,7 @@ public:
     };
 
 private:
-    explicit HeifPicture(std::unique_ptr<PhotoSource> photo);
+    HeifPicture(std::unique_ptr<PhotoSource> photo, qint64 readBytes, bool drawable);
     bool Open();
     QByteArray ReadIccProfile() const;
 
@@ -57,4 +60,5 @@ private:
     int m_height = 0;
     bool m_alpha = false;
     bool m_endsEarly = false; // the boxes place data past the end of the file
+    bool m_drawable = true;   // false when opened for the metadata alone
 };
