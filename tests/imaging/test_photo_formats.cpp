@@ -361,8 +361,9 @@ private slots:
                 return Rgba{(x * 37 + y * 11) % 256, (x * 5 + y * 71) % 256, (x * y * 13 + 7) % 256};
             },
             6, exif);
-        QVERIFY(heic.size() > 4 * (8 << 10));
-        const qint64 readBytes = whole ? heic.size() * 2 : 8 << 10;
+        constexpr qint64 boxBytes = 8 << 10;
+        QVERIFY(heic.size() > 4 * boxBytes);
+        const qint64 readBytes = whole ? heic.size() * qint64(2) : boxBytes;
         const auto picture = HeifPicture::ForMetadata(std::make_unique<PhotoSource>(heic), readBytes);
         QVERIFY(picture);
         QCOMPARE(QList<int>({picture->Width(), picture->Height()}), QList<int>({192, 256}));
