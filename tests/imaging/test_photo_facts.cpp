@@ -206,7 +206,7 @@ private slots:
 
     // The containers' own blocks: the same sources in the same order as a JPEG's, and the size
     // as shown after the container's turn, never turned again by an EXIF orientation.
-    void containerFacts_data()
+    void containerBlocksGiveTheFacts_data()
     {
         QTest::addColumn<QByteArray>("photo");
         QTest::addColumn<QString>("caption");
@@ -254,7 +254,7 @@ private slots:
         QTest::newRow("WebP cut in its header")
             << WebpWith(30, 18, pixel, phone).left(20) << "" << false << false << 0 << 0;
     }
-    void containerFacts()
+    void containerBlocksGiveTheFacts()
     {
         QFETCH(QByteArray, photo);
         QFETCH(bool, taken);
@@ -272,7 +272,7 @@ private slots:
 
     // A WebP chunk size that points past the file, an EXIF block that is not TIFF, or a HEIF
     // Exif item whose offset points past it, tells no texts; the photo keeps its size.
-    void damagedBlocks()
+    void damagedBlocksGiveNoTextsButTheSize()
     {
         const MetadataBlocks phone = BlocksOf([](Exiv2::Image& image) { SetExifCaption(image, "From EXIF"); });
         const QByteArray webp = WebpWith(30, 18, Plain({10, 20, 30}), phone);
