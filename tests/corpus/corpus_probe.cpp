@@ -5,7 +5,8 @@
 // Prints "thumbnail N KB" when all three were written as whole JPEGs with their record,
 // "failed N KB" when the photo did not load, "unwritten N KB" (and why, on standard error)
 // when it loaded but an output was not written; N is the EXIF orientation as the step reads
-// it and KB the process's peak resident memory. The corpus test runs it in a child per photo.
+// it (0 when the facts the scan reads are not sound) and KB the process's peak resident
+// memory. The corpus test runs it in a child per photo.
 
 #include "imaging/modExif.h"
 #include "site/PhotoOutputs.h"
@@ -75,16 +76,18 @@ QString WriteFailures(const SiteFiles& files, const PhotoOutputs::Request& reque
     return failures;
 }
 
-// The photo's EXIF orientation as the step reads it, from the photo opened by the site.
+// The photo's EXIF orientation as the step reads it, from the photo opened by the site, after
+// its facts are read as the scan reads them; 0 (no orientation) when those are not sound.
 int Orientation(const SiteFiles& files)
 {
     int fd = -1;
     OutputRecord::PhotoIdentity identity;
     if (!files.OpenPhoto(PhotoName, &fd, &identity))
         return 0;
+    const PhotoFacts facts = modExif::GetPhotoFacts(fd);
     const int orientation = modExif::GetExifOrientationFromDescriptor(fd);
     files.CloseFile(fd);
-    return orientation;
+    return facts.Width >= 0 && facts.Height >= 0 ? orientation : 0;
 }
 
 // The probe's line for the photo in the site; why an output failed goes to standard error.

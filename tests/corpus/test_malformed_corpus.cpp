@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The thumbnail step's own path (one decode of the photo through the site's files, then the
-// thumbnail, the 2x thumbnail and an upright web copy) and the orientation read over the whole
-// malformed-input corpus, one child process per photo: none may crash, trip a sanitizer or take
+// thumbnail, the 2x thumbnail and an upright web copy), the facts read and the orientation read
+// over the whole malformed-input corpus, one child process per photo: none may crash, trip a sanitizer or take
 // over 2 s of processor time (wall time on a shared machine says more about the others), none
 // may hang, and outside sanitizer builds (whose shadow memory inflates it) none may use over
 // 256 MB; each ends as its three outputs or a clean load failure with an orientation of 1 to 8:

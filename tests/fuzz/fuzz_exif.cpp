@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Fuzz target: the EXIF orientation and facts readers over JPEG and PNG files held in memory.
+// Fuzz target: the EXIF orientation and facts readers over JPEG and PNG files, and the facts of
+// HEIC/HEIF, AVIF and WebP containers, held in memory.
 
 #include "imaging/codec/ExifReader.h"
 

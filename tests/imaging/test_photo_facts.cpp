@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // PhotoFacts: the caption's order of sources and its cleaning, the taken time with offset and
 // sub-seconds, the GPS position test and the upright size, over JPEG and PNG photos whose
-// metadata exiv2 itself wrote.
+// metadata exiv2 itself wrote, and HEIC, AVIF and WebP photos carrying exiv2's blocks.
 
 #include "Fixtures.h"
 #include "support/Metadata.h"
+#include "support/ModernPhotos.h"
 
 #include "imaging/PhotoFacts.h"
 #include "imaging/codec/ExifReader.h"
@@ -201,6 +202,96 @@ private slots:
         const PhotoFacts facts = FactsThroughDescriptor(photo);
         QTEST(facts.Width, "width");
         QTEST(facts.Height, "height");
+    }
+
+    // The containers' own blocks: the same sources in the same order as a JPEG's, and the size
+    // as shown after the container's turn, never turned again by an EXIF orientation.
+    void containerBlocksGiveTheFacts_data()
+    {
+        QTest::addColumn<QByteArray>("photo");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("taken"); // 2021:06:01 12:00:00 +02:00
+        QTest::addColumn<bool>("gps");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        const PixelFn pixel = Plain({90, 140, 200});
+        const MetadataBlocks phone = BlocksOf([](Exiv2::Image& image) {
+            SetExifCaption(image, "From EXIF");
+            SetTaken(image, "2021:06:01 12:00:00", "+02:00");
+            SetGps(image, "47/1 22/1 3000/100", "8/1 32/1 1200/100");
+            image.exifData()["Exif.Image.Orientation"] = std::uint16_t(6); // a phone's, already applied
+        });
+        const MetadataBlocks both = BlocksOf([](Exiv2::Image& image) {
+            SetXmpCaption(image, "From XMP");
+            SetExifCaption(image, "From EXIF");
+        });
+        const MetadataBlocks xmpOnly = BlocksOf([](Exiv2::Image& image) { SetXmpCaption(image, "Only XMP"); });
+        QTest::newRow("HEIC turned in its container")
+            << HeicWith(40, 24, pixel, 6, phone) << "From EXIF" << true << true << 24 << 40;
+        QTest::newRow("HEIC upright, EXIF says turned")
+            << HeicWith(40, 24, pixel, 1, phone) << "From EXIF" << true << true << 40 << 24;
+        QTest::newRow("HEIC XMP before EXIF")
+            << HeicWith(40, 24, pixel, 1, both) << "From XMP" << false << false << 40 << 24;
+        MetadataBlocks afterHeader = phone; // the TIFF header 6 bytes into the item, as Apple writes it
+        afterHeader.Exif.prepend(QByteArray("Exif\0\0", 6));
+        QTest::newRow("HEIC Exif item after an Exif header")
+            << HeicWith(40, 24, pixel, 1, afterHeader) << "From EXIF" << true << true << 40 << 24;
+        QTest::newRow("HEIC without metadata") << Heic(40, 24, pixel) << "" << false << false << 40 << 24;
+        QTest::newRow("AVIF") << HeicWith(32, 16, pixel, 3, phone, true) << "From EXIF" << true << true << 32 << 16;
+        QTest::newRow("WebP EXIF") << WebpWith(30, 18, pixel, phone) << "From EXIF" << true << true << 30 << 18;
+        QTest::newRow("WebP EXIF after Exif header")
+            << WebpWith(30, 18, pixel, phone, true) << "From EXIF" << true << true << 30 << 18;
+        QTest::newRow("WebP XMP") << WebpWith(30, 18, pixel, xmpOnly) << "Only XMP" << false << false << 30 << 18;
+        QTest::newRow("WebP XMP before EXIF")
+            << WebpWith(30, 18, pixel, both) << "From XMP" << false << false << 30 << 18;
+        MetadataBlocks padded = xmpOnly;
+        padded.Xmp += QByteArray(3, '\0'); // as some writers end the packet
+        QTest::newRow("WebP XMP ending in NULs")
+            << WebpWith(30, 18, pixel, padded) << "Only XMP" << false << false << 30 << 18;
+        QTest::newRow("plain WebP") << Webp(30, 18, pixel) << "" << false << false << 30 << 18;
+        QTest::newRow("HEIC cut in its boxes")
+            << HeicWith(40, 24, pixel, 6, phone).left(200) << "" << false << false << 0 << 0;
+        QTest::newRow("WebP cut in its header")
+            << WebpWith(30, 18, pixel, phone).left(20) << "" << false << false << 0 << 0;
+    }
+    void containerBlocksGiveTheFacts()
+    {
+        QFETCH(QByteArray, photo);
+        QFETCH(bool, taken);
+        QVERIFY(!photo.isEmpty());
+        for (const PhotoFacts& facts : {FactsThroughDescriptor(photo), ExifReader::FactsFromBytes(photo)}) {
+            QTEST(facts.Caption, "caption");
+            QCOMPARE(facts.Taken.has_value(), taken);
+            if (taken)
+                QCOMPARE(facts.Taken->Seconds, qint64(1622541600));
+            QTEST(facts.HasGps, "gps");
+            QTEST(facts.Width, "width");
+            QTEST(facts.Height, "height");
+        }
+    }
+
+    // A WebP chunk size that points past the file, an EXIF block that is not TIFF, or a HEIF
+    // Exif item whose offset points past it, tells no texts; the photo keeps its size.
+    void damagedBlocksGiveNoTextsButTheSize()
+    {
+        const MetadataBlocks phone = BlocksOf([](Exiv2::Image& image) { SetExifCaption(image, "From EXIF"); });
+        const QByteArray webp = WebpWith(30, 18, Plain({10, 20, 30}), phone);
+        const qsizetype chunk = webp.indexOf("EXIF");
+        QByteArray longer = webp, notTiff = webp;
+        longer[chunk + 7] = char(0x7F); // the size's top byte
+        notTiff.replace(chunk + 8, 2, "XX");
+        QByteArray heic = HeicWith(30, 18, Plain({10, 20, 30}), 1, phone);
+        const qsizetype item = heic.indexOf(QByteArray("\0\0\0\0II*\0", 8)); // offset 0, then the TIFF header
+        QVERIFY(chunk > 0 && item > 0);
+        QCOMPARE(ExifReader::FactsFromBytes(webp).Caption, "From EXIF");
+        QCOMPARE(ExifReader::FactsFromBytes(heic).Caption, "From EXIF");
+        heic.replace(item, 4, "\x7f\0\0\0");
+        for (const QByteArray& photo : {longer, notTiff, heic}) {
+            const PhotoFacts facts = ExifReader::FactsFromBytes(photo);
+            QCOMPARE(facts.Caption, QString());
+            QCOMPARE(facts.Width, 30);
+            QCOMPARE(facts.Height, 18);
+        }
     }
 };
 

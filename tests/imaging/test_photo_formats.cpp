@@ -7,7 +7,9 @@
 #include "Fixtures.h"
 
 #include "imaging/LoadedPicture.h"
+#include "imaging/codec/HeifPicture.h"
 #include "imaging/codec/ImageFormat.h"
+#include "imaging/codec/PhotoSource.h"
 #include "imaging/codec/WebpFile.h"
 #include "support/ModernPhotos.h"
 
@@ -335,6 +337,38 @@ private slots:
         QVERIFY(picture);
         QVERIFY(!Drawn(*picture, std::min(picture->Width(), 16), std::min(picture->Height(), 16)));
         QCOMPARE(picture->FailureReason(), QStringLiteral("the file ends early"));
+    }
+
+    // Opened for its metadata within fewer bytes than the file holds, a HEIC still gives its
+    // size and nothing is drawn; its Exif item only when it lies within them. A read refused
+    // there never ends the program (libheif asserts on a read it was told would succeed).
+    void metadataOpenIsBounded_data()
+    {
+        QTest::addColumn<bool>("whole"); // the file may be read whole, else 8 KiB of it
+        QTest::addColumn<bool>("exif");
+        QTest::newRow("the whole file") << true << true;
+        QTest::newRow("its boxes alone") << false << false;
+    }
+    void metadataOpenIsBounded()
+    {
+        QFETCH(bool, whole);
+        QByteArray value;
+        Fixtures::Put16(value, false, 6);
+        const Fixtures::MetadataBlocks exif{Fixtures::TiffWithEntry(false, 0x0112, 3, 1, value), {}};
+        const QByteArray heic = Fixtures::HeicWith(
+            256, 192,
+            [](int x, int y) {
+                return Rgba{(x * 37 + y * 11) % 256, (x * 5 + y * 71) % 256, (x * y * 13 + 7) % 256};
+            },
+            6, exif);
+        constexpr qint64 boxBytes = 8 << 10;
+        QVERIFY(heic.size() > 4 * boxBytes);
+        const qint64 readBytes = whole ? heic.size() * qint64(2) : boxBytes;
+        const auto picture = HeifPicture::ForMetadata(std::make_unique<PhotoSource>(heic), readBytes);
+        QVERIFY(picture);
+        QCOMPARE(QList<int>({picture->Width(), picture->Height()}), QList<int>({192, 256}));
+        QTEST(picture->MetadataBlock("Exif", "", 1 << 20) == QByteArray(4, '\0') + exif.Exif, "exif");
+        QVERIFY(!Drawn(*picture, 16, 16));
     }
 
     // Damaged and hostile files fail cleanly: sizes beyond the limits are refused before

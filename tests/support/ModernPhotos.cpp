@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // ModernPhotos: the pixels handed to libheif as an interleaved RGB image and encoded in
-// memory; to libwebp through its simple encoding calls.
+// memory; to libwebp through its simple encoding calls; metadata encoded by exiv2's parsers.
 
 #include "support/ModernPhotos.h"
 
 #include <libheif/heif.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <memory>
+
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations" // exiv2 0.27's AutoPtr
 
 namespace Fixtures {
 
@@ -49,7 +52,7 @@ heif_error WriteTo(heif_context*, const void* data, size_t size, void* userdata)
 }
 
 QByteArray Encoded(heif_compression_format format, heif_image* image, int orientation, int quality,
-                   const QByteArray& exif = {})
+                   const MetadataBlocks& blocks = {})
 {
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     heif_encoder* made = nullptr;
@@ -62,8 +65,10 @@ QByteArray Encoded(heif_compression_format format, heif_image* image, int orient
     heif_image_handle* handle = nullptr;
     if (heif_context_encode_image(context.get(), image, made, options.get(), &handle).code != heif_error_Ok)
         return {};
-    if (!exif.isEmpty())
-        heif_context_add_exif_metadata(context.get(), handle, exif.constData(), int(exif.size()));
+    if (!blocks.Exif.isEmpty())
+        heif_context_add_exif_metadata(context.get(), handle, blocks.Exif.constData(), int(blocks.Exif.size()));
+    if (!blocks.Xmp.isEmpty())
+        heif_context_add_XMP_metadata(context.get(), handle, blocks.Xmp.constData(), int(blocks.Xmp.size()));
     heif_image_handle_release(handle);
     QByteArray file;
     heif_writer writer{1, WriteTo};
@@ -78,13 +83,36 @@ QByteArray Heic(int width, int height, const PixelFn& pixel, int orientation, co
     const auto image = RgbImage(width, height, pixel);
     if (!iccProfile.isEmpty())
         heif_image_set_raw_color_profile(image.get(), "prof", iccProfile.constData(), std::size_t(iccProfile.size()));
-    QByteArray exif;
+    MetadataBlocks blocks;
     if (exifOrientation != 0) {
         QByteArray value;
         Put16(value, false, std::uint16_t(exifOrientation));
-        exif = TiffWithEntry(false, 0x0112, 3, 1, value);
+        blocks.Exif = TiffWithEntry(false, 0x0112, 3, 1, value);
     }
-    return Encoded(heif_compression_HEVC, image.get(), orientation, 95, exif);
+    return Encoded(heif_compression_HEVC, image.get(), orientation, 95, blocks);
+}
+
+MetadataBlocks BlocksOf(const std::function<void(Exiv2::Image&)>& edit)
+{
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::create(Exiv2::ImageType::jpeg);
+    edit(*image);
+    MetadataBlocks blocks;
+    if (!image->exifData().empty()) {
+        Exiv2::Blob tiff;
+        Exiv2::ExifParser::encode(tiff, Exiv2::littleEndian, image->exifData());
+        blocks.Exif = QByteArray(reinterpret_cast<const char*>(tiff.data()), qsizetype(tiff.size()));
+    }
+    std::string packet;
+    if (!image->xmpData().empty() && Exiv2::XmpParser::encode(packet, image->xmpData()) == 0)
+        blocks.Xmp = QByteArray::fromStdString(packet);
+    return blocks;
+}
+
+QByteArray HeicWith(int width, int height, const PixelFn& pixel, int orientation, const MetadataBlocks& blocks,
+                    bool avif)
+{
+    return Encoded(avif ? heif_compression_AV1 : heif_compression_HEVC, RgbImage(width, height, pixel).get(),
+                   orientation, 95, blocks);
 }
 
 QByteArray Heic10Bit(int width, int height, const PixelFn& pixel)
@@ -127,6 +155,25 @@ QByteArray Webp(int width, int height, const PixelFn& pixel, bool alpha)
                                    : WebPEncodeRGBA(rgba.data(), width, height, width * 4, 90.0f, &out);
     QByteArray file(reinterpret_cast<const char*>(out), qsizetype(size));
     WebPFree(out);
+    return file;
+}
+
+QByteArray WebpWith(int width, int height, const PixelFn& pixel, const MetadataBlocks& blocks, bool exifPrefix)
+{
+    const QByteArray plain = Webp(width, height, pixel);
+    const WebPData image{reinterpret_cast<const std::uint8_t*>(plain.constData()), std::size_t(plain.size())};
+    WebPMux* mux = WebPMuxCreate(&image, 1);
+    const QByteArray exif = exifPrefix ? QByteArray("Exif\0\0", 6) + blocks.Exif : blocks.Exif;
+    for (const auto& [name, bytes] : {std::pair{"EXIF", exif}, std::pair{"XMP ", blocks.Xmp}}) {
+        const WebPData chunk{reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())};
+        if (!bytes.isEmpty())
+            WebPMuxSetChunk(mux, name, &chunk, 1);
+    }
+    WebPData out{};
+    WebPMuxAssemble(mux, &out);
+    QByteArray file(reinterpret_cast<const char*>(out.bytes), qsizetype(out.size));
+    WebPDataClear(&out);
+    WebPMuxDelete(mux);
     return file;
 }
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// ExifReader: exiv2 given only the EXIF-bearing head of content detected as JPEG or PNG;
-// every exiv2 error collapses into orientation 1.
+// ExifReader: exiv2 given only the EXIF-bearing head of content detected as JPEG or PNG, or the
+// EXIF and XMP blocks of a HEIF, AVIF or WebP container; every exiv2 error collapses into
+// orientation 1 or no facts.
 
 #include "imaging/codec/ExifReader.h"
 
 #include "imaging/Orientation.h"
 
+#include "imaging/codec/ContainerMetadata.h"
 #include "imaging/codec/ImageFormat.h"
 #include "imaging/codec/MetadataHead.h"
 #include "imaging/codec/PhotoSource.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unistd.h>
@@ -236,11 +239,10 @@ QString XmpDescription(const Exiv2::XmpData& xmp)
     return DecodeText(found->toString());
 }
 
-QString CaptionOf(Exiv2::Image& image)
+QString CaptionOf(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, const Exiv2::IptcData& iptc)
 {
-    for (const QString& text :
-         {XmpDescription(image.xmpData()), TextOf(image.exifData(), Exiv2::ExifKey("Exif.Image.ImageDescription")),
-          TextOf(image.iptcData(), Exiv2::IptcKey("Iptc.Application2.Caption"))})
+    for (const QString& text : {XmpDescription(xmp), TextOf(exif, Exiv2::ExifKey("Exif.Image.ImageDescription")),
+                                TextOf(iptc, Exiv2::IptcKey("Iptc.Application2.Caption"))})
         if (QString clean = PhotoFacts::CleanCaption(text); !clean.isEmpty())
             return clean;
     return {};
@@ -274,18 +276,26 @@ bool HasGpsOf(const Exiv2::ExifData& exif)
            PhotoFacts::IsSanePosition(latitude, longitude);
 }
 
-PhotoFacts FactsOfHead(const QByteArray& head, ImageFormat format)
+// The facts every format's metadata tells alike: the caption, the taken time, the GPS position.
+PhotoFacts TextFactsOf(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, const Exiv2::IptcData& iptc)
 {
     PhotoFacts facts;
+    facts.Caption = CaptionOf(exif, xmp, iptc);
+    facts.Taken = TakenOf(exif);
+    facts.HasGps = HasGpsOf(exif);
+    return facts;
+}
+
+PhotoFacts FactsOfHead(const QByteArray& head, ImageFormat format)
+{
     if (head.isEmpty())
-        return facts;
+        return {};
+    PhotoFacts facts;
     try {
         Exiv2::Image::AutoPtr image = OpenImage(head, format);
         image->readMetadata();
         const Exiv2::ExifData& exif = image->exifData();
-        facts.Caption = CaptionOf(*image);
-        facts.Taken = TakenOf(exif);
-        facts.HasGps = HasGpsOf(exif);
+        facts = TextFactsOf(exif, image->xmpData(), image->iptcData());
         const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
         const bool swap =
             orientation != exif.end() && SwapsSides(OrientationFromExif(OrientationFromDatum(*orientation)));
@@ -297,30 +307,56 @@ PhotoFacts FactsOfHead(const QByteArray& head, ImageFormat format)
     return facts;
 }
 
-PhotoFacts FactsOfDevice(QIODevice& file)
+// The facts of a container's blocks, parsed as exiv2 parses a JPEG's: the size is the one shown,
+// never turned by the EXIF orientation (the pixels are upright already).
+PhotoFacts FactsOfBlocks(const ContainerMetadata::Blocks& blocks)
 {
-    const QByteArray signature = file.peek(8);
-    const ImageFormat format =
-        DetectImageFormat(reinterpret_cast<const unsigned char*>(signature.constData()), std::size_t(signature.size()));
-    return FactsOfHead(MetadataHead::ReadFacts(file, format), format);
+    PhotoFacts facts;
+    try {
+        Exiv2::ExifData exif;
+        Exiv2::XmpData xmp;
+        if (!blocks.Exif.isEmpty())
+            Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(blocks.Exif.constData()),
+                                      std::uint32_t(blocks.Exif.size()));
+        if (!blocks.Xmp.isEmpty() && Exiv2::XmpParser::decode(xmp, blocks.Xmp.toStdString()) != 0)
+            xmp.clear();
+        facts = TextFactsOf(exif, xmp, Exiv2::IptcData());
+    } catch (const std::exception&) { // Exiv2::AnyError, and running out of memory
+        facts = PhotoFacts();
+    }
+    facts.Width = blocks.Width, facts.Height = blocks.Height;
+    return facts;
+}
+
+ImageFormat FormatOf(QIODevice& file)
+{
+    const QByteArray signature = file.peek(qint64(FormatHeadBytes));
+    return DetectImageFormat(reinterpret_cast<const unsigned char*>(signature.constData()),
+                             std::size_t(signature.size()));
+}
+
+PhotoFacts FactsOfSource(std::unique_ptr<PhotoSource> photo)
+{
+    if (!photo->isOpen())
+        return {};
+    // Buffered: between segments the walk reads a byte at a time.
+    photo->close();
+    photo->open(QIODevice::ReadOnly);
+    const ImageFormat format = FormatOf(*photo);
+    if (ContainerMetadata::Holds(format))
+        return FactsOfBlocks(ContainerMetadata::Read(std::move(photo), format));
+    return FactsOfHead(MetadataHead::ReadFacts(*photo, format), format);
 }
 } // namespace
 
 PhotoFacts FactsFromDescriptor(int fd)
 {
-    PhotoSource photo(fd);
-    if (!photo.isOpen())
-        return {};
-    // Buffered: between segments the walk reads a byte at a time.
-    photo.close();
-    photo.open(QIODevice::ReadOnly);
-    return FactsOfDevice(photo);
+    return FactsOfSource(std::make_unique<PhotoSource>(fd));
 }
 
 PhotoFacts FactsFromBytes(const QByteArray& bytes)
 {
-    PhotoSource photo(bytes);
-    return FactsOfDevice(photo);
+    return FactsOfSource(std::make_unique<PhotoSource>(bytes));
 }
 
 std::int16_t OrientationFromBytes(const unsigned char* bytes, std::size_t size)

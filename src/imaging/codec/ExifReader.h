@@ -27,9 +27,9 @@ std::int16_t OrientationFromBytes(const unsigned char* bytes, std::size_t size);
 /// checking that the two agree).
 std::int16_t OrientationFromBytesByExiv2(const unsigned char* bytes, std::size_t size);
 
-/// The facts of an open JPEG or PNG (caption from XMP dc:description, else EXIF
-/// ImageDescription, else IPTC Caption-Abstract; the taken time; GPS; the upright size), read
-/// through a duplicate of fd; no facts for any other file or any failure.
+/// The facts of an open JPEG, PNG, HEIC/HEIF, AVIF or WebP (caption from XMP dc:description,
+/// else EXIF ImageDescription, else IPTC Caption-Abstract; the taken time; GPS; the upright
+/// size), read through a duplicate of fd; no facts for any other file or any failure.
 PhotoFacts FactsFromDescriptor(int fd);
 /// The same for a file's bytes held in memory.
 PhotoFacts FactsFromBytes(const QByteArray& bytes);

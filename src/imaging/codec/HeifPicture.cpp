@@ -11,7 +11,10 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 using Input = HeifPicture::Input;
@@ -49,9 +52,11 @@ heif_reader_grow_status WaitForFileSize(int64_t target, void* userdata)
 {
     // The file does not grow while we read it: what is not there now never comes. (libheif
     // also asks past the end to learn that no box follows the last, so this is no failure.)
+    // Data that may not be read within the allowance is past the end too: libheif asserts
+    // that a read it asked this for succeeds, and ends the program when it does not.
     const auto* input = static_cast<const Input*>(userdata);
-    return target > input->Photo->size() ? heif_reader_grow_status_size_beyond_eof
-                                         : heif_reader_grow_status_size_reached;
+    return target > input->Photo->size() || target > input->Allowance ? heif_reader_grow_status_size_beyond_eof
+                                                                      : heif_reader_grow_status_size_reached;
 }
 
 const heif_reader Reader{1, Position, Read, Seek, WaitForFileSize};
@@ -69,10 +74,11 @@ bool Ok(const heif_error& error)
 }
 } // namespace
 
-HeifPicture::HeifPicture(std::unique_ptr<PhotoSource> photo) : m_photo(std::move(photo))
+HeifPicture::HeifPicture(std::unique_ptr<PhotoSource> photo, qint64 readBytes, bool drawable)
+    : m_photo(std::move(photo)), m_drawable(drawable)
 {
     m_input.Photo = m_photo.get();
-    m_input.Allowance = DecoderLimits::MaxJpegMarkerBytes;
+    m_input.Allowance = readBytes;
 }
 
 HeifPicture::~HeifPicture()
@@ -85,7 +91,15 @@ HeifPicture::~HeifPicture()
 
 std::unique_ptr<HeifPicture> HeifPicture::FromSource(std::unique_ptr<PhotoSource> photo)
 {
-    std::unique_ptr<HeifPicture> picture(new HeifPicture(std::move(photo)));
+    std::unique_ptr<HeifPicture> picture(new HeifPicture(std::move(photo), DecoderLimits::MaxJpegMarkerBytes, true));
+    return picture->Open() ? std::move(picture) : nullptr;
+}
+
+std::unique_ptr<HeifPicture> HeifPicture::ForMetadata(std::unique_ptr<PhotoSource> photo, qint64 readBytes)
+{
+    // libheif reads a whole "mdat" box as it meets it: past readBytes that box is as if cut off,
+    // and libheif goes on as for a file cut short, whose boxes it knows.
+    std::unique_ptr<HeifPicture> picture(new HeifPicture(std::move(photo), readBytes, false));
     return picture->Open() ? std::move(picture) : nullptr;
 }
 
@@ -107,7 +121,8 @@ bool HeifPicture::Open()
     m_alpha = heif_image_handle_has_alpha_channel(m_handle) != 0;
     if (!DecoderLimits::WholeFrameSizeAllowed(m_width, m_height))
         return false;
-    m_input.Allowance += std::int64_t(m_width) * m_height * DecoderLimits::MaxJpegBytesPerPixel;
+    if (m_drawable)
+        m_input.Allowance += std::int64_t(m_width) * m_height * DecoderLimits::MaxJpegBytesPerPixel;
     return true;
 }
 
@@ -134,12 +149,30 @@ QByteArray HeifPicture::ReadIccProfile() const
     return profile;
 }
 
+QByteArray HeifPicture::MetadataBlock(const char* itemType, const char* contentType, qint64 maxBytes) const
+{
+    const int count = heif_image_handle_get_number_of_metadata_blocks(m_handle, itemType);
+    std::vector<heif_item_id> ids(std::size_t(std::max(count, 0)));
+    heif_image_handle_get_list_of_metadata_block_IDs(m_handle, itemType, ids.data(), count);
+    for (const heif_item_id id : ids) {
+        const char* type = heif_image_handle_get_metadata_content_type(m_handle, id);
+        if (*contentType && (!type || std::strcmp(type, contentType) != 0))
+            continue;
+        const std::size_t size = heif_image_handle_get_metadata_size(m_handle, id);
+        if (size == 0 || qint64(size) > maxBytes)
+            return {};
+        QByteArray block(qsizetype(size), Qt::Uninitialized);
+        return Ok(heif_image_handle_get_metadata(m_handle, id, block.data())) ? block : QByteArray();
+    }
+    return {};
+}
+
 bool HeifPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)
 {
     m_failureReason.clear();
     m_stopped = false;
-    if (m_endsEarly)
-        return DrawFailed(true);
+    if (m_endsEarly || !m_drawable)
+        return DrawFailed(m_endsEarly);
     if (!TargetsFit(targets, m_width, m_height))
         return false;
     if (StopSet())

@@ -18,6 +18,9 @@ public:
     /// libheif decodes, or one beyond the decoder limits. A file whose data was cut off opens,
     /// and its draw fails as one that ends early.
     static std::unique_ptr<HeifPicture> FromSource(std::unique_ptr<PhotoSource> photo);
+    /// The same for reading the picture's size and metadata only: libheif reads at most
+    /// readBytes of the file (what lies beyond is as if cut off), and its draw fails.
+    static std::unique_ptr<HeifPicture> ForMetadata(std::unique_ptr<PhotoSource> photo, qint64 readBytes);
     ~HeifPicture() override;
     HeifPicture(const HeifPicture&) = delete;
     HeifPicture& operator=(const HeifPicture&) = delete;
@@ -31,6 +34,10 @@ public:
     /// The whole decoded frame (these decoders cannot scale while decoding), libheif's planes
     /// and the coded data it holds.
     std::int64_t DecodeBytes(int widest, int tallest) const override;
+    /// The primary picture's first metadata block of item type ("Exif", "mime") and, when not
+    /// empty, content type ("application/rdf+xml"), as libheif stores it; empty when there is
+    /// none, it is larger than maxBytes, or its data cannot be read.
+    QByteArray MetadataBlock(const char* itemType, const char* contentType, qint64 maxBytes) const;
 
     /// Where libheif reads the photo; public for the reader's callbacks.
     struct Input {
@@ -41,7 +48,7 @@ public:
     };
 
 private:
-    explicit HeifPicture(std::unique_ptr<PhotoSource> photo);
+    HeifPicture(std::unique_ptr<PhotoSource> photo, qint64 readBytes, bool drawable);
     bool Open();
     QByteArray ReadIccProfile() const;
 
@@ -53,4 +60,5 @@ private:
     int m_height = 0;
     bool m_alpha = false;
     bool m_endsEarly = false; // the boxes place data past the end of the file
+    bool m_drawable = true;   // false when opened for the metadata alone
 };

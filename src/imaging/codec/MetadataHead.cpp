@@ -210,7 +210,7 @@ QByteArray ReadFacts(QIODevice& file, ImageFormat format)
     switch (format) {
     case ImageFormat::Jpeg: return JpegFactsHead(file);
     case ImageFormat::Png: return PngFactsHead(file);
-    case ImageFormat::Heif: // their facts are not read through exiv2 yet
+    case ImageFormat::Heif: // their facts are in their containers' blocks (ContainerMetadata)
     case ImageFormat::Webp:
     case ImageFormat::Avif:
     case ImageFormat::Unknown: break;

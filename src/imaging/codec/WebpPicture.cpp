@@ -21,6 +21,8 @@ constexpr qint64 PieceBytes = qint64(256) << 10;
 constexpr qint64 MaxProfileBytes = DecoderLimits::MaxPngChunkBytes;
 // The extended header's flag for an ICCP chunk.
 constexpr unsigned char IccFlag = 0x20;
+// The most chunk headers looked at for metadata: a still picture has a handful.
+constexpr int MaxChunks = 64;
 
 struct DecoderDelete {
     void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
@@ -88,6 +90,28 @@ QByteArray WebpPicture::ReadIccProfile() const
         return {};
     const QByteArray profile = ReadBytes(*m_photo, 12 + 26, length);
     return profile.size() == length ? profile : QByteArray();
+}
+
+QByteArray WebpPicture::Chunk(const char* fourCc, qint64 maxBytes) const
+{
+    // Chunks follow the 12-byte RIFF header, each a name, a little-endian size and the payload
+    // padded to an even length; the walk ends where the RIFF size or the file does.
+    const qint64 end = std::min(DataBytes(), m_photo->size());
+    qint64 at = 12;
+    for (int chunk = 0; chunk < MaxChunks && at + 8 <= end; ++chunk) {
+        const QByteArray header = ReadBytes(*m_photo, at, 8);
+        if (header.size() != 8)
+            break;
+        const qint64 length = Little32(header.constData() + 4);
+        if (header.startsWith(QByteArray(fourCc, 4))) {
+            if (length > maxBytes || at + 8 + length > end)
+                return {};
+            const QByteArray payload = ReadBytes(*m_photo, at + 8, length);
+            return payload.size() == length ? payload : QByteArray();
+        }
+        at += 8 + length + (length & 1);
+    }
+    return {};
 }
 
 bool WebpPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)

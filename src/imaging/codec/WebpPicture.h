@@ -25,6 +25,9 @@ public:
     bool DrawScaledAll(const std::vector<PixelTarget>& targets) override;
     /// The whole decoded frame and the file's data, which the decoder keeps while it works.
     std::int64_t DecodeBytes(int widest, int tallest) const override;
+    /// The payload of the file's first chunk named fourCc ("EXIF", "XMP "), found by a walk over
+    /// the first RIFF chunk headers within the file; empty when there is none or it is larger than maxBytes.
+    QByteArray Chunk(const char* fourCc, qint64 maxBytes) const;
 
 private:
     WebpPicture(std::unique_ptr<PhotoSource> photo, int width, int height, bool alpha);
