@@ -571,14 +571,28 @@ describe("with 2x thumbnails and web copies, on a phone at 3x", () => {
     const page = await openRecorded(extras, "slideshow.html", "#" + encodeURIComponent(demoPhotos[1]));
     const cdp = await page.context().newCDPSession(page);
     const last = demoPhotos.length - 1;
-    for (const [dx, shown] of [[-120, 2], [-30, 2], [120, 1], [30, 1], [120, 0], [120, last]]) {
-      const x = 195 - dx / 2;
+    // Counts the touches that reach the page, so a slide the browser dropped before the page got
+    // it (a busy machine's first touches can be) is sent again instead of being taken for one
+    // the page ignored.
+    await page.evaluate(() => {
+      window.touchesSeen = { start: 0, end: 0 };
+      for (const kind of ["start", "end"])
+        document.addEventListener("touch" + kind, () => window.touchesSeen[kind]++, { capture: true, passive: true });
+    });
+    const slide = async (x, dx) => {
+      const before = await page.evaluate(() => ({ ...window.touchesSeen }));
       await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y: 400 }] });
       await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: x + dx, y: 400 }] });
       await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-      // Touches reach the page with one of its next frames, later on a busy machine: wait for the
-      // photo a slide must show; a short slide is shown to change nothing by the next long one.
-      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+      return page
+        .waitForFunction((b) => window.touchesSeen.start > b.start && window.touchesSeen.end > b.end, before, { timeout: 3000 })
+        .then(() => true, () => false);
+    };
+    for (const [dx, shown] of [[-120, 2], [-30, 2], [120, 1], [30, 1], [120, 0], [120, last]]) {
+      const x = 195 - dx / 2;
+      let reached = false;
+      for (let attempt = 0; attempt < 3 && !reached; attempt++) reached = await slide(x, dx);
+      assert.ok(reached, `the slide of ${dx} px reached the page`);
       await page
         .waitForFunction((name) => document.getElementById("name").textContent === name, demoPhotos[shown], { timeout: 10000 })
         .catch(() => {});
