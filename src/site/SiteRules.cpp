@@ -290,18 +290,28 @@ bool IsGeneratedScript(const QByteArray& script)
     return script.startsWith(GeneratedScriptLine + "\r\n") || script.startsWith(GeneratedScriptLine + '\n');
 }
 
-QByteArray BuildThumbsScript(const QList<DistinctThumb>& thumbs)
+namespace {
+// A generated script of one constant that maps photo names to texts: our first line, the
+// comment and the constant's opening (header), then "name": "text" per entry, escaped, CR LF.
+template <typename Entry>
+QByteArray BuildNameMapScript(const char* header, const QList<Entry>& entries, QString Entry::*name,
+                              QString Entry::*text)
 {
-    QByteArray script = GeneratedScriptLine +
-                        "\r\n"
-                        "// Maps filename -> its thumbnail in thumbs/ for photos that share the name up to\r\n"
-                        "// their first dot with another photo. Anything absent = _thumb_ + that name + .jpg.\r\n"
-                        "const THUMBS = {\r\n";
-    for (qsizetype i = 0; i < thumbs.size(); ++i) {
+    QByteArray script = GeneratedScriptLine + "\r\n" + header + " = {\r\n";
+    for (qsizetype i = 0; i < entries.size(); ++i) {
         script += i == 0 ? "  " : ",\r\n  ";
-        script += modUtil::JsStringLiteral(thumbs[i].Photo) + ": " + modUtil::JsStringLiteral(thumbs[i].Thumb);
+        script += modUtil::JsStringLiteral(entries[i].*name) + ": " + modUtil::JsStringLiteral(entries[i].*text);
     }
     return script + "\r\n};\r\n";
+}
+} // namespace
+
+QByteArray BuildThumbsScript(const QList<DistinctThumb>& thumbs)
+{
+    return BuildNameMapScript("// Maps filename -> its thumbnail in thumbs/ for photos that share the name up to\r\n"
+                              "// their first dot with another photo. Anything absent = _thumb_ + that name + .jpg.\r\n"
+                              "const THUMBS",
+                              thumbs, &DistinctThumb::Photo, &DistinctThumb::Thumb);
 }
 
 KeptThumbs ReadThumbsScript(const QByteArray& script)
@@ -358,16 +368,10 @@ QByteArray SizesStatement(const QList<PhotoSize>& sizes)
 
 QByteArray BuildCaptionsScript(const QList<CaptionedPhoto>& captions)
 {
-    QByteArray script = GeneratedScriptLine +
-                        "\r\n"
-                        "// Maps filename -> its caption, from its NAME.txt file or its own metadata, for\r\n"
-                        "// the pages' tiles, slideshow and alt text. Anything absent = no caption.\r\n"
-                        "const CAPTIONS = {\r\n";
-    for (qsizetype i = 0; i < captions.size(); ++i) {
-        script += i == 0 ? "  " : ",\r\n  ";
-        script += modUtil::JsStringLiteral(captions[i].Photo) + ": " + modUtil::JsStringLiteral(captions[i].Caption);
-    }
-    return script + "\r\n};\r\n";
+    return BuildNameMapScript("// Maps filename -> its caption, from its NAME.txt file or its own metadata, for\r\n"
+                              "// the pages' tiles, slideshow and alt text. Anything absent = no caption.\r\n"
+                              "const CAPTIONS",
+                              captions, &CaptionedPhoto::Photo, &CaptionedPhoto::Caption);
 }
 
 QByteArray BuildExtrasScript(bool sharpThumbs, bool webCopies, const QList<int>& webSides,

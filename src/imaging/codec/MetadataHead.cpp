@@ -54,12 +54,16 @@ bool IsStandaloneMarker(unsigned char marker)
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
 }
 
-// exiv2 takes the first APP1 segment that starts "Exif\0\0"; that one segment is all we keep.
-QByteArray JpegHead(QIODevice& file)
+// What a walk's visitor did with a segment: left it to be skipped, read its data, or ended the walk.
+enum class Segment { Skip, Read, Stop };
+
+// Walks a JPEG's segments from its SOI up to its picture data, handing each one's marker, length
+// bytes and data size to visit, which skips it, reads its data or ends the walk.
+template <typename Visit> void WalkJpegSegments(QIODevice& file, Visit visit)
 {
     const qint64 start = file.pos();
     if (file.read(2) != QByteArray("\xFF\xD8", 2))
-        return {};
+        return;
     while (WithinScan(file, start)) {
         const unsigned char marker = NextMarker(file, start);
         if (marker == 0 || marker == Sos || marker == Eoi)
@@ -70,20 +74,30 @@ QByteArray JpegHead(QIODevice& file)
         if (length.size() != 2 || BigEndian(length, 0, 2) < 2)
             break;
         const qint64 dataSize = BigEndian(length, 0, 2) - 2;
-        if (marker != App1 || dataSize < 6) {
-            if (!Skip(file, dataSize))
-                break;
-            continue;
-        }
+        const Segment done = visit(marker, length, dataSize);
+        if (done == Segment::Stop || (done == Segment::Skip && !Skip(file, dataSize)))
+            break;
+    }
+}
+
+// exiv2 takes the first APP1 segment that starts "Exif\0\0"; that one segment is all we keep.
+QByteArray JpegHead(QIODevice& file)
+{
+    QByteArray found;
+    WalkJpegSegments(file, [&](unsigned char marker, const QByteArray& length, qint64 dataSize) {
+        if (marker != App1 || dataSize < 6)
+            return Segment::Skip;
         // Read in place: the segment is most of what the EXIF step copies.
         QByteArray head(6 + dataSize + 2, '\0');
         std::memcpy(head.data(), "\xFF\xD8\xFF\xE1", 4);
         std::memcpy(head.data() + 4, length.constData(), 2);
         std::memcpy(head.data() + 6 + dataSize, "\xFF\xD9", 2);
-        if (file.read(head.data() + 6, dataSize) == dataSize && std::memcmp(head.constData() + 6, "Exif\0\0", 6) == 0)
-            return head;
-    }
-    return {};
+        if (file.read(head.data() + 6, dataSize) != dataSize || std::memcmp(head.constData() + 6, "Exif\0\0", 6) != 0)
+            return Segment::Read;
+        found = std::move(head);
+        return Segment::Stop;
+    });
+    return found;
 }
 
 bool IsChunkType(const QByteArray& type)
@@ -106,13 +120,13 @@ bool HoldsExif(QIODevice& file, const QByteArray& type, qint64 length)
     return keyword == "Raw profile type exif" || keyword == "Raw profile type APP1";
 }
 
-// PNG allows one eXIf chunk: the first chunk that holds EXIF is the one read, so the walk
-// ends there and each chunk before it is stepped over once, however many there are.
-QByteArray PngHead(QIODevice& file)
+// Walks a PNG's chunks from its signature up to its picture data, handing each one's header,
+// type and data length to visit, which skips it (data and CRC), reads it or ends the walk.
+template <typename Visit> void WalkPngChunks(QIODevice& file, Visit visit)
 {
     const qint64 start = file.pos();
     if (file.read(8) != QByteArray(PngSignature, 8))
-        return {};
+        return;
     while (WithinScan(file, start)) {
         const QByteArray header = file.read(8);
         if (header.size() != 8)
@@ -121,16 +135,26 @@ QByteArray PngHead(QIODevice& file)
         const QByteArray type = header.mid(4);
         if (length > 0x7FFFFFFF || !IsChunkType(type) || type == "IDAT" || type == "IEND")
             break;
-        if (HoldsExif(file, type, length) && 8 + 12 + length + 12 <= MaxScannedBytes) {
-            const QByteArray rest = file.read(length + 4); // data and CRC
-            if (rest.size() != length + 4)
-                break;
-            return QByteArray(PngSignature, 8) + header + rest + QByteArray(PngEnd, 12);
-        }
-        if (!Skip(file, length + 4))
+        const Segment done = visit(header, type, length);
+        if (done == Segment::Stop || (done == Segment::Skip && !Skip(file, length + 4)))
             break;
     }
-    return {};
+}
+
+// PNG allows one eXIf chunk: the first chunk that holds EXIF is the one read, so the walk
+// ends there and each chunk before it is stepped over once, however many there are.
+QByteArray PngHead(QIODevice& file)
+{
+    QByteArray found;
+    WalkPngChunks(file, [&](const QByteArray& header, const QByteArray& type, qint64 length) {
+        if (!HoldsExif(file, type, length) || 8 + 12 + length + 12 > MaxScannedBytes)
+            return Segment::Skip;
+        const QByteArray rest = file.read(length + 4); // data and CRC
+        if (rest.size() == length + 4)
+            found = QByteArray(PngSignature, 8) + header + rest + QByteArray(PngEnd, 12);
+        return Segment::Stop;
+    });
+    return found;
 }
 // The frame headers that give a JPEG's size: SOF0 to SOF15 but DHT, JPG and DAC.
 bool IsFrameHeader(unsigned char marker)
@@ -145,30 +169,16 @@ bool KeepsFacts(unsigned char marker)
 
 QByteArray JpegFactsHead(QIODevice& file)
 {
-    const qint64 start = file.pos();
-    if (file.read(2) != QByteArray("\xFF\xD8", 2))
-        return {};
     QByteArray head("\xFF\xD8", 2);
-    while (WithinScan(file, start)) {
-        const unsigned char marker = NextMarker(file, start);
-        if (marker == 0 || marker == Sos || marker == Eoi)
-            break;
-        if (IsStandaloneMarker(marker))
-            continue;
-        const QByteArray length = file.read(2);
-        if (length.size() != 2 || BigEndian(length, 0, 2) < 2)
-            break;
-        const qint64 dataSize = BigEndian(length, 0, 2) - 2;
-        if (!KeepsFacts(marker) || head.size() + 4 + dataSize + 2 > MaxScannedBytes) {
-            if (!Skip(file, dataSize))
-                break;
-            continue;
-        }
+    WalkJpegSegments(file, [&](unsigned char marker, const QByteArray& length, qint64 dataSize) {
+        if (!KeepsFacts(marker) || head.size() + 4 + dataSize + 2 > MaxScannedBytes)
+            return Segment::Skip;
         const QByteArray data = file.read(dataSize);
         if (data.size() != dataSize)
-            break;
+            return Segment::Stop;
         head += QByteArray("\xFF", 1) + char(marker) + length + data;
-    }
+        return Segment::Read;
+    });
     return head.size() > 2 ? head + QByteArray("\xFF\xD9", 2) : QByteArray();
 }
 
@@ -179,28 +189,16 @@ bool IsFactsChunk(const QByteArray& type)
 
 QByteArray PngFactsHead(QIODevice& file)
 {
-    const qint64 start = file.pos();
-    if (file.read(8) != QByteArray(PngSignature, 8))
-        return {};
     QByteArray head(PngSignature, 8);
-    while (WithinScan(file, start)) {
-        const QByteArray header = file.read(8);
-        if (header.size() != 8)
-            break;
-        const qint64 length = BigEndian(header, 0, 4);
-        const QByteArray type = header.mid(4);
-        if (length > 0x7FFFFFFF || !IsChunkType(type) || type == "IDAT" || type == "IEND")
-            break;
-        if (!IsFactsChunk(type) || head.size() + 8 + length + 4 + 12 > MaxScannedBytes) {
-            if (!Skip(file, length + 4))
-                break;
-            continue;
-        }
+    WalkPngChunks(file, [&](const QByteArray& header, const QByteArray& type, qint64 length) {
+        if (!IsFactsChunk(type) || head.size() + 8 + length + 4 + 12 > MaxScannedBytes)
+            return Segment::Skip;
         const QByteArray rest = file.read(length + 4); // data and CRC
         if (rest.size() != length + 4)
-            break;
+            return Segment::Stop;
         head += header + rest;
-    }
+        return Segment::Read;
+    });
     return head.size() > 8 ? head + QByteArray(PngEnd, 12) : QByteArray();
 }
 } // namespace
