@@ -5,7 +5,7 @@
 #include "site/FactsCache.h"
 
 #include "site/SiteRules.h"
-#include "util/AtomicFile.h"
+#include "util/CacheFile.h"
 #include "util/FileFraming.h"
 #include "util/fso.h"
 
@@ -13,9 +13,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 using FileFraming::Checksum;
 using FileFraming::Put;
@@ -29,11 +26,6 @@ constexpr qsizetype SumBytes = 8;
 constexpr qint32 MaxSide = 1 << 20; // beyond any picture we decode
 // Two identities, a name of at least a byte and a caption field, and the other facts.
 constexpr qsizetype MinEntryBytes = 2 * 24 + (2 + 1) + 2 + (1 + 8 + 4 + 1 + 4 + 4);
-
-qint64 MtimeNs(const struct stat& info)
-{
-    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-}
 
 void PutIdentity(QByteArray& out, const OutputRecord::PhotoIdentity& identity)
 {
@@ -130,16 +122,10 @@ void FactsCache::Load(Disk& disk, int folder, const QByteArray& name)
     m_name = name;
     m_entries.clear();
     m_changed = false;
-    const int fd = disk.OpenAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, nullptr);
-    struct stat info {};
-    QByteArray bytes;
-    if (fd >= 0 && disk.Stat(fd, &info) && S_ISREG(info.st_mode) && info.st_size <= MaxBytes &&
-        disk.ReadAt(fd, 0, info.st_size, &bytes)) {
-        m_savedNs = MtimeNs(info);
-        m_entries = Decode(bytes).value_or(QHash<QByteArray, Entry>());
+    if (const auto read = CacheFile::Read(disk, folder, name, MaxBytes)) {
+        m_savedNs = read->MtimeNs;
+        m_entries = Decode(read->Bytes).value_or(QHash<QByteArray, Entry>());
     }
-    if (fd >= 0)
-        (void)disk.Close(fd);
 }
 
 std::optional<PhotoFacts> FactsCache::Find(const QString& photo, const OutputRecord::PhotoIdentity& identity,
@@ -178,12 +164,8 @@ Status FactsCache::Save(Disk& disk)
 {
     if (!m_changed || m_folder < 0)
         return {};
-    const QByteArray bytes = Encode(m_entries);
-    if (bytes.size() > MaxBytes)
-        return Status::Failure(QStringLiteral("larger than %1 bytes").arg(MaxBytes), EFBIG);
-    Status status = AtomicFile::Replace(disk, m_folder, m_name, bytes, Disk::SyncKind::Full);
-    struct stat info {};
-    if (status && (status = disk.StatAt(m_folder, m_name, false, &info)))
-        m_savedNs = MtimeNs(info), m_changed = false;
+    Status status = CacheFile::Write(disk, m_folder, m_name, Encode(m_entries), MaxBytes, &m_savedNs);
+    if (status)
+        m_changed = false;
     return status;
 }

@@ -6,13 +6,11 @@
 
 #include "site/OutputIndex.h"
 
-#include "util/AtomicFile.h"
+#include "util/CacheFile.h"
 #include "util/FileFraming.h"
 
 #include <algorithm>
 #include <bit>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 using FileFraming::Checksum;
 using FileFraming::Put;
@@ -28,11 +26,6 @@ bool IsPlainName(QByteArrayView name)
 {
     return !name.isEmpty() && name.size() <= 255 && name != "." && name != ".." &&
            std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\0'; });
-}
-
-qint64 MtimeNs(const struct stat& info)
-{
-    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
 // A field of the file where the reader is, as a view into its bytes: no copy is made.
@@ -123,14 +116,8 @@ void OutputIndex::Load(Disk& disk, int folder, const QByteArray& name)
     m_loaded.clear();
     m_noted.clear();
     m_changed = false;
-    Status status;
-    const int fd = disk.OpenAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, &status);
-    struct stat info {};
-    if (fd >= 0 && disk.Stat(fd, &info) && S_ISREG(info.st_mode) && info.st_size <= MaxBytes &&
-        disk.ReadAt(fd, 0, info.st_size, &m_loaded))
-        m_savedNs = MtimeNs(info);
-    if (fd >= 0)
-        (void)disk.Close(fd);
+    if (auto read = CacheFile::Read(disk, folder, name, MaxBytes))
+        m_loaded = std::move(read->Bytes), m_savedNs = read->MtimeNs;
     if (!IndexLoaded())
         m_loaded.clear(), m_slots.clear();
 }
@@ -252,12 +239,9 @@ Status OutputIndex::Save(Disk& disk)
     if (!m_changed || m_folder < 0)
         return {};
     const QByteArray bytes = Encode(AllEntries());
-    if (bytes.size() > MaxBytes)
-        return Status::Failure(QStringLiteral("larger than %1 bytes").arg(MaxBytes), EFBIG);
-    Status status = AtomicFile::Replace(disk, m_folder, m_name, bytes, Disk::SyncKind::Full);
-    struct stat info {};
-    if (status && (status = disk.StatAt(m_folder, m_name, false, &info))) {
-        m_savedNs = MtimeNs(info), m_changed = false;
+    Status status = CacheFile::Write(disk, m_folder, m_name, bytes, MaxBytes, &m_savedNs);
+    if (status) {
+        m_changed = false;
         m_loaded = bytes, m_noted.clear();
         if (!IndexLoaded())
             m_loaded.clear(), m_slots.clear();
