@@ -17,6 +17,7 @@ public:
     QString ThumbHeightText() const override { return m_height; }
     void ClearList() override {}
     void AddListLine(const QString&) override {}
+    bool ShowsList() const override { return false; }
     void AppendLog(const QString& message) override;
     void SetProgressMessage(const QString& text) override;
     void SetProgressCount(const QString& text) override;

@@ -38,7 +38,7 @@ OutputRecord::PhotoIdentity GetIdentity(Reader& in)
 }
 
 // A caption as the file holds it: valid UTF-8 of a text that is clean already; nullopt otherwise.
-std::optional<QString> CaptionOf(const QByteArray& field)
+std::optional<QString> CaptionOf(QByteArrayView field)
 {
     if (field.isEmpty()) // most photos have none
         return QString();
@@ -63,6 +63,7 @@ bool GetFacts(Reader& in, PhotoFacts* facts)
     facts->HasGps = gps == 1;
     return true;
 }
+
 // The photo's name as the file system's bytes, the key of its entry. An ASCII name, as most are,
 // is copied into buffer and viewed there, so a lookup allocates nothing.
 QByteArray KeyOf(const QString& photo, char (&buffer)[SiteRules::MaxFileNameBytes])
@@ -72,6 +73,50 @@ QByteArray KeyOf(const QString& photo, char (&buffer)[SiteRules::MaxFileNameByte
         return fso::EncodePath(photo);
     std::transform(photo.cbegin(), photo.cend(), buffer, [](QChar c) { return char(c.unicode()); });
     return QByteArray::fromRawData(buffer, photo.size());
+}
+
+// One entry of the file as it lies there; Whole is false when a part of it is out of its range.
+struct EntryView {
+    FactsCache::Entry Entry;
+    QByteArrayView Name;
+    bool Whole = false;
+};
+
+// The entry where the reader is. Checked, every part is looked at as the file's form demands;
+// unchecked (an entry of bytes checked before), only read.
+EntryView ReadEntry(Reader& in, bool checked)
+{
+    EntryView view;
+    view.Entry.Photo = GetIdentity(in);
+    view.Entry.Sidecar = GetIdentity(in);
+    view.Name = in.FieldView();
+    const QByteArrayView captionField = in.FieldView();
+    const std::optional<QString> caption =
+        checked || captionField.isEmpty() ? CaptionOf(captionField) : QString::fromUtf8(captionField);
+    view.Whole = GetFacts(in, &view.Entry.Facts) && caption && in.Ok &&
+                 (!checked || SiteRules::IsPlainFileName(QByteArray::fromRawData(view.Name.data(), view.Name.size())));
+    view.Entry.Facts.Caption = caption.value_or(QString());
+    return view;
+}
+
+// Calls found(offset, entry) for each entry of whole and exact bytes, in order; false at the
+// first entry that is not whole (after which found is not called again).
+template <typename Found> bool ForEachEntry(const QByteArray& bytes, Found found)
+{
+    if (!bytes.startsWith(Header) || bytes.size() < Header.size() + SumBytes)
+        return false;
+    Reader sum{bytes, bytes.size() - SumBytes, bytes.size()};
+    if (sum.Get<quint64>() != Checksum(QByteArrayView(bytes).chopped(SumBytes)))
+        return false;
+    Reader in{bytes, Header.size(), bytes.size() - SumBytes};
+    while (in.At < in.End) {
+        const qsizetype offset = in.At;
+        const EntryView view = ReadEntry(in, true);
+        if (!view.Whole)
+            return false;
+        found(offset, view);
+    }
+    return true;
 }
 } // namespace
 
@@ -93,59 +138,96 @@ QByteArray FactsCache::Encode(const QHash<QByteArray, Entry>& entries)
 
 std::optional<QHash<QByteArray, FactsCache::Entry>> FactsCache::Decode(const QByteArray& bytes)
 {
-    if (!bytes.startsWith(Header) || bytes.size() < Header.size() + SumBytes)
-        return std::nullopt;
-    Reader sum{bytes, bytes.size() - SumBytes, bytes.size()};
-    if (sum.Get<quint64>() != Checksum(QByteArrayView(bytes).chopped(SumBytes)))
-        return std::nullopt;
-    Reader in{bytes, Header.size(), bytes.size() - SumBytes};
     QHash<QByteArray, Entry> entries;
-    entries.reserve(in.End / MinEntryBytes); // at most that many: no rehash while they are read
-    while (in.Ok && in.At < in.End) {
-        Entry entry;
-        entry.Photo = GetIdentity(in);
-        entry.Sidecar = GetIdentity(in);
-        const QByteArray name = in.Field();
-        const std::optional<QString> caption = CaptionOf(in.Field());
-        in.Ok = in.Ok && GetFacts(in, &entry.Facts) && caption && SiteRules::IsPlainFileName(name);
-        entry.Facts.Caption = caption.value_or(QString());
+    bool unique = true; // a name given twice damages the file
+    const bool whole = ForEachEntry(bytes, [&](qsizetype, const EntryView& view) {
         const qsizetype before = entries.size();
-        entries.insert(name, entry);
-        in.Ok = in.Ok && entries.size() > before; // a name given twice damages the file
-    }
-    return in.Ok ? std::optional(entries) : std::nullopt;
+        entries.insert(view.Name.toByteArray(), view.Entry);
+        unique = unique && entries.size() > before;
+    });
+    return whole && unique ? std::optional(entries) : std::nullopt;
+}
+
+void FactsCache::UseLoaded(QByteArray bytes)
+{
+    m_loaded = std::move(bytes);
+    std::vector<qsizetype> offsets;
+    offsets.reserve(std::size_t(m_loaded.size() / MinEntryBytes));
+    const auto nameAt = [this](qsizetype offset) { return LoadedName(offset); };
+    if (!ForEachEntry(m_loaded, [&offsets](qsizetype offset, const EntryView&) { offsets.push_back(offset); }) ||
+        !m_table.Build(offsets, nameAt))
+        m_loaded.clear(), m_table.Clear();
+}
+
+FactsCache::Entry FactsCache::LoadedEntry(qsizetype offset) const
+{
+    Reader in{m_loaded, offset, m_loaded.size()};
+    return ReadEntry(in, false).Entry;
+}
+
+QByteArrayView FactsCache::LoadedName(qsizetype offset) const
+{
+    Reader in{m_loaded, offset, m_loaded.size()};
+    (void)GetIdentity(in), (void)GetIdentity(in);
+    return in.FieldView();
 }
 
 void FactsCache::Load(Disk& disk, int folder, const QByteArray& name)
 {
     m_folder = folder;
     m_name = name;
-    m_entries.clear();
+    m_noted.clear();
+    m_notedOnly = 0;
     m_changed = false;
-    if (const auto read = CacheFile::Read(disk, folder, name, MaxBytes)) {
+    m_loaded.clear(), m_table.Clear();
+    if (auto read = CacheFile::Read(disk, folder, name, MaxBytes)) {
         m_savedNs = read->MtimeNs;
-        m_entries = Decode(read->Bytes).value_or(QHash<QByteArray, Entry>());
+        UseLoaded(std::move(read->Bytes));
     }
 }
 
 std::optional<PhotoFacts> FactsCache::Find(const QString& photo, const OutputRecord::PhotoIdentity& identity,
                                            const OutputRecord::PhotoIdentity& sidecar) const
 {
-    char buffer[SiteRules::MaxFileNameBytes];
-    const auto entry = m_entries.constFind(KeyOf(photo, buffer));
-    if (entry == m_entries.cend() || entry->Photo != identity || entry->Sidecar != sidecar ||
-        identity.MtimeNs >= m_savedNs || sidecar.MtimeNs >= m_savedNs)
+    if (identity.MtimeNs >= m_savedNs || sidecar.MtimeNs >= m_savedNs)
         return std::nullopt;
-    return entry->Facts;
+    char buffer[SiteRules::MaxFileNameBytes];
+    const QByteArray key = KeyOf(photo, buffer);
+    if (const auto noted = m_noted.constFind(key); noted != m_noted.cend())
+        return noted->Photo == identity && noted->Sidecar == sidecar ? std::optional(noted->Facts) : std::nullopt;
+    const qsizetype offset = m_table.Find(key, [this](qsizetype at) { return LoadedName(at); });
+    if (offset < 0)
+        return std::nullopt;
+    // The identities come first in the entry: a changed photo costs no decode.
+    Reader in{m_loaded, offset, m_loaded.size()};
+    if (GetIdentity(in) != identity || GetIdentity(in) != sidecar)
+        return std::nullopt;
+    return LoadedEntry(offset).Facts;
 }
 
 void FactsCache::Note(const QString& photo, const Entry& entry)
 {
-    Entry& noted = m_entries[fso::EncodePath(photo)]; // a key the hash keeps: its own bytes
+    const QByteArray key = fso::EncodePath(photo); // a key the hash keeps: its own bytes
+    std::optional<Entry> before;
+    if (const auto noted = m_noted.constFind(key); noted != m_noted.cend())
+        before = *noted;
+    else if (const qsizetype offset = m_table.Find(key, [this](qsizetype at) { return LoadedName(at); }); offset >= 0)
+        before = LoadedEntry(offset);
+    else
+        ++m_notedOnly;
     // A racily clean entry read again is written again, so the next run can trust it.
-    m_changed =
-        m_changed || !(noted == entry) || entry.Photo.MtimeNs >= m_savedNs || entry.Sidecar.MtimeNs >= m_savedNs;
-    noted = entry;
+    m_changed = m_changed || !before || !(*before == entry) || entry.Photo.MtimeNs >= m_savedNs ||
+                entry.Sidecar.MtimeNs >= m_savedNs;
+    m_noted.insert(key, entry);
+}
+
+QHash<QByteArray, FactsCache::Entry> FactsCache::AllEntries() const
+{
+    QHash<QByteArray, Entry> entries;
+    entries.reserve(Count());
+    m_table.ForEach([&](qsizetype offset) { entries.insert(LoadedName(offset).toByteArray(), LoadedEntry(offset)); });
+    entries.insert(m_noted);
+    return entries;
 }
 
 void FactsCache::KeepOnly(const QStringList& photos)
@@ -153,19 +235,25 @@ void FactsCache::KeepOnly(const QStringList& photos)
     QSet<QByteArray> kept;
     for (const QString& photo : photos)
         kept.insert(fso::EncodePath(photo));
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        const bool gone = !kept.contains(it.key());
-        m_changed = m_changed || gone;
-        it = gone ? m_entries.erase(it) : std::next(it);
-    }
+    QHash<QByteArray, Entry> entries = AllEntries();
+    if (entries.removeIf([&kept](const auto& entry) { return !kept.contains(entry.key()); }) == 0)
+        return;
+    m_changed = true;
+    m_loaded.clear(), m_table.Clear();
+    m_noted = std::move(entries);
+    m_notedOnly = m_noted.size();
 }
 
 Status FactsCache::Save(Disk& disk)
 {
     if (!m_changed || m_folder < 0)
         return {};
-    Status status = CacheFile::Write(disk, m_folder, m_name, Encode(m_entries), MaxBytes, &m_savedNs);
-    if (status)
+    QByteArray bytes = Encode(AllEntries());
+    Status status = CacheFile::Write(disk, m_folder, m_name, bytes, MaxBytes, &m_savedNs);
+    if (status) {
         m_changed = false;
+        m_noted.clear(), m_notedOnly = 0;
+        UseLoaded(std::move(bytes));
+    }
     return status;
 }

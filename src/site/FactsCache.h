@@ -4,12 +4,15 @@
 // everyday run opens no photo: per name, the photo's identity and its caption file's when the
 // facts were read. An entry whose identities equal the photo's now stands for a read. Kept
 // beside the output index in the user's cache; the file is untrusted input: bounded,
-// checksummed, decoded exactly. As there, an entry not older than the file is racily clean:
-// the photo may have changed within the same timestamp, so it is read again.
+// checksummed, decoded exactly. As there, the file's bytes stay as read, with a table of where
+// each entry starts, and an entry is decoded when its photo is asked for; an entry not older
+// than the file is racily clean: the photo may have changed within the same timestamp, so it
+// is read again.
 
 #include "imaging/PhotoFacts.h"
 #include "site/OutputRecord.h"
 #include "util/Disk.h"
+#include "util/EntryTable.h"
 #include "util/Status.h"
 
 #include <QByteArray>
@@ -36,7 +39,7 @@ public:
     /// Notes what was read of a photo.
     void Note(const QString& photo, const Entry& entry);
     /// How many photos have an entry.
-    qsizetype Count() const { return m_entries.size(); }
+    qsizetype Count() const { return m_table.Count() + m_notedOnly; }
     /// Drops the entries of photos that are not among photos.
     void KeepOnly(const QStringList& photos);
     /// Writes the file where it was loaded from, when anything changed.
@@ -47,9 +50,20 @@ public:
     static std::optional<QHash<QByteArray, Entry>> Decode(const QByteArray& bytes);
 
 private:
+    /// The loaded entry that starts at the offset, and its name.
+    Entry LoadedEntry(qsizetype offset) const;
+    QByteArrayView LoadedName(qsizetype offset) const;
+    /// Takes whole and exact bytes as the loaded entries; anything else as none.
+    void UseLoaded(QByteArray bytes);
+    /// Every entry as it is now: the loaded ones and those noted since.
+    QHash<QByteArray, Entry> AllEntries() const;
+
     int m_folder = -1; ///< the caller's
     QByteArray m_name;
-    QHash<QByteArray, Entry> m_entries;
-    qint64 m_savedNs = 0; ///< the file's mtime: entries not older are racily clean
+    QByteArray m_loaded;              ///< the file's bytes as read
+    EntryTable m_table;               ///< the loaded entries by name
+    QHash<QByteArray, Entry> m_noted; ///< since loading, over the loaded entries
+    qsizetype m_notedOnly = 0;        ///< noted names without a loaded entry
+    qint64 m_savedNs = 0;             ///< the file's mtime: entries not older are racily clean
     bool m_changed = false;
 };

@@ -10,7 +10,6 @@
 #include "util/FileFraming.h"
 
 #include <algorithm>
-#include <bit>
 
 using FileFraming::Checksum;
 using FileFraming::Put;
@@ -28,16 +27,6 @@ bool IsPlainName(QByteArrayView name)
            std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\0'; });
 }
 
-// A field of the file where the reader is, as a view into its bytes: no copy is made.
-QByteArrayView FieldView(Reader& in)
-{
-    const quint16 size = in.Get<quint16>();
-    in.Ok = in.Ok && size <= FileFraming::MaxField && in.End - in.At >= size;
-    const QByteArrayView field = in.Ok ? QByteArrayView(in.Bytes.constData() + in.At, size) : QByteArrayView();
-    in.At += in.Ok ? size : 0;
-    return field;
-}
-
 // One entry of the file as it lies there: its stat data, its name and its record's text.
 struct EntryView {
     OutputRecord::PhotoIdentity Stat;
@@ -48,8 +37,8 @@ EntryView ReadEntry(Reader& in)
 {
     EntryView entry;
     entry.Stat = {in.Get<qint64>(), in.Get<qint64>(), in.Get<quint64>()};
-    entry.Name = FieldView(in);
-    entry.Record = FieldView(in);
+    entry.Name = in.FieldView();
+    entry.Record = in.FieldView();
     return entry;
 }
 
@@ -119,7 +108,7 @@ void OutputIndex::Load(Disk& disk, int folder, const QByteArray& name)
     if (auto read = CacheFile::Read(disk, folder, name, MaxBytes))
         m_loaded = std::move(read->Bytes), m_savedNs = read->MtimeNs;
     if (!IndexLoaded())
-        m_loaded.clear(), m_slots.clear();
+        m_loaded.clear(), m_table.Clear();
 }
 
 bool OutputIndex::IndexLoaded()
@@ -131,16 +120,8 @@ bool OutputIndex::IndexLoaded()
             return true;
         }))
         return false;
-    // A power of two at least twice the entries, so probes stay short; a later entry of a name wins.
-    m_slots.assign(std::bit_ceil(2 * offsets.size() + 1), -1);
-    for (const qsizetype offset : offsets) {
-        Reader in{m_loaded, offset, m_loaded.size()};
-        const QByteArrayView name = ReadEntry(in).Name;
-        std::size_t slot = qHash(name) & (m_slots.size() - 1);
-        while (m_slots[slot] >= 0 && LoadedName(m_slots[slot]) != name)
-            slot = (slot + 1) & (m_slots.size() - 1);
-        m_slots[slot] = offset;
-    }
+    (void)m_table.Build(offsets,
+                        [this](qsizetype offset) { return LoadedName(offset); }); // a later entry of a name wins
     return true;
 }
 
@@ -152,13 +133,7 @@ QByteArrayView OutputIndex::LoadedName(qsizetype offset) const
 
 qsizetype OutputIndex::LoadedOffset(QByteArrayView name) const
 {
-    if (m_slots.empty())
-        return -1;
-    std::size_t slot = qHash(name) & (m_slots.size() - 1);
-    for (; m_slots[slot] >= 0; slot = (slot + 1) & (m_slots.size() - 1))
-        if (LoadedName(m_slots[slot]) == name)
-            return m_slots[slot];
-    return -1;
+    return m_table.Find(name, [this](qsizetype offset) { return LoadedName(offset); });
 }
 
 std::optional<OutputIndex::Entry> OutputIndex::Lookup(const QByteArray& name) const
@@ -219,12 +194,12 @@ bool OutputIndex::Changed() const
 QHash<QByteArray, OutputIndex::Entry> OutputIndex::AllEntries() const
 {
     QHash<QByteArray, Entry> entries;
-    for (const qsizetype offset : m_slots) {
+    m_table.ForEach([&](qsizetype offset) {
         Reader in{m_loaded, offset, m_loaded.size()};
-        const EntryView entry = offset >= 0 ? ReadEntry(in) : EntryView();
-        if (const auto seen = offset >= 0 ? SeenOf(entry.Record) : std::nullopt)
+        const EntryView entry = ReadEntry(in);
+        if (const auto seen = SeenOf(entry.Record))
             entries.insert(entry.Name.toByteArray(), {entry.Stat, *seen});
-    }
+    });
     for (auto it = m_noted.cbegin(); it != m_noted.cend(); ++it)
         if (*it)
             entries.insert(it.key(), **it);
@@ -244,7 +219,7 @@ Status OutputIndex::Save(Disk& disk)
         m_changed = false;
         m_loaded = bytes, m_noted.clear();
         if (!IndexLoaded())
-            m_loaded.clear(), m_slots.clear();
+            m_loaded.clear(), m_table.Clear();
     }
     return status;
 }

@@ -13,6 +13,7 @@
 
 #include "site/OutputRecord.h"
 #include "util/Disk.h"
+#include "util/EntryTable.h"
 #include "util/Status.h"
 
 #include <QByteArray>
@@ -61,7 +62,7 @@ private:
     qsizetype LoadedOffset(QByteArrayView name) const;
     /// The name of the loaded entry at the offset.
     QByteArrayView LoadedName(qsizetype offset) const;
-    /// Fills m_slots from m_loaded; false when an entry is not whole or names no plain file.
+    /// Fills m_table from m_loaded; false when an entry is not whole or names no plain file.
     bool IndexLoaded();
     /// Every entry as it is now, the loaded ones whose record decodes and the noted ones.
     QHash<QByteArray, Entry> AllEntries() const;
@@ -70,7 +71,7 @@ private:
     int m_folder = -1; ///< the caller's
     QByteArray m_name;
     QByteArray m_loaded;                             ///< the file's bytes as read
-    std::vector<qsizetype> m_slots;                  ///< open addressing by name: an entry's offset, or -1
+    EntryTable m_table;                              ///< the loaded entries by name
     QHash<QByteArray, std::optional<Entry>> m_noted; ///< since loading: noted entries, nullopt = forgotten
     qint64 m_savedNs = 0;                            ///< the index file's mtime: entries not older are racily clean
     bool m_changed = false;

@@ -9,6 +9,9 @@
 
 #include <QList>
 
+#include <algorithm>
+#include <charconv>
+
 namespace OutputRecord {
 
 namespace {
@@ -38,9 +41,10 @@ std::optional<qint64> Number(QByteArrayView text, qint64 min, qint64 max)
     if (text.isEmpty() || text.size() > 20 ||
         !std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; }))
         return std::nullopt;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    return ok && value >= min && value <= max ? std::optional<qint64>(value) : std::nullopt;
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(text.begin(), text.end(), value);
+    return error == std::errc() && end == text.end() && value >= min && value <= max ? std::optional<qint64>(value)
+                                                                                     : std::nullopt;
 }
 
 // The next line of text from at on (at moves past its newline), and the value of it when it is

@@ -56,19 +56,14 @@ bool Holds(const HeldList& held, const QString& photo)
 
 // The thumbnail names the records in thumbs/ give their photos, for the files whose owner the
 // plain rule does not tell: names other than the plain name of a photo that shares it with none.
-QHash<QString, QString> RecordedThumbNames(const StepContext& context, const QStringList& thumbs)
+QHash<QString, QString> RecordedThumbNames(const StepContext& context, const QStringList& thumbs,
+                                           const QHash<QStringView, int>& baseCounts)
 {
     const HeldList& held = context.Held;
-    const QList<bool>& shares = held.SharesPlain;
-    QSet<QStringView> plainOwned; // the base names of those photos, viewed in the held list
-    plainOwned.reserve(held.Photos.size());
-    for (qsizetype i = 0; i < held.Photos.size(); ++i)
-        if (!shares[i])
-            plainOwned.insert(SiteRules::BaseName(held.Photos[i]));
     QHash<QString, QString> recorded;
     for (const QString& file : thumbs) {
         const std::optional<QStringView> base = SiteRules::PlainThumbBase(file);
-        if (!SiteRules::IsThumbName(file) || (base && plainOwned.contains(*base)))
+        if (!SiteRules::IsThumbName(file) || (base && baseCounts.value(*base) == 1))
             continue;
         const SiteFiles::Output output = context.Files.ReadOutput(SiteFiles::Area::Thumbs, file);
         const auto& record = output.Record;
@@ -81,25 +76,32 @@ QHash<QString, QString> RecordedThumbNames(const StepContext& context, const QSt
 }
 
 // The names thumbs.js keeps, overruled by what the files' own records say.
-QHash<QString, QString> KeptThumbNames(StepContext& context, const QStringList& thumbs)
+QHash<QString, QString> KeptThumbNames(StepContext& context, const QStringList& thumbs,
+                                       const QHash<QStringView, int>& baseCounts)
 {
     QHash<QString, QString> kept = ReadKeptThumbs(context);
-    const QHash<QString, QString> recorded = RecordedThumbNames(context, thumbs);
+    const QHash<QString, QString> recorded = RecordedThumbNames(context, thumbs, baseCounts);
     const QSet<QString> claimed(recorded.cbegin(), recorded.cend());
     kept.removeIf([&](const auto& entry) { return claimed.contains(entry.value()); });
     kept.insert(recorded);
     return kept;
 }
 
-// Fills the view's list, marking the photos whose thumbnail is not among thumbs.
+// Fills the view's list, marking the photos whose thumbnail is not among thumbs; how many those are.
 int ShowListed(StepContext& context, const QStringList& listed)
 {
-    const QSet<QString> thumbs(listed.cbegin(), listed.cend());
+    QSet<QStringView> thumbs;
+    thumbs.reserve(listed.size());
+    for (const QString& thumb : listed)
+        thumbs.insert(thumb);
     context.View.ClearList();
+    const bool shown = context.View.ShowsList();
     int missing = 0;
     for (qsizetype i = 0; i < context.Held.Photos.size(); ++i) {
         const bool hasThumb = thumbs.contains(context.Held.ThumbNames[i]);
         missing += hasThumb ? 0 : 1;
+        if (!shown)
+            continue;
         const QString line = LogSafe(context.Held.Photos[i]);
         context.View.AddListLine(hasThumb ? line : line + QStringLiteral("   [NO THUMB]"));
     }
@@ -136,9 +138,11 @@ std::pair<quint64, quint64> HeadOf(const QString& name, qsizetype from)
 // decide most comparisons; only names alike there are compared whole. The names are moved into the held list.
 void HoldSorted(StepContext& context, QList<SiteFiles::Photo>& photos, const QList<SiteFiles::Photo>& sidecars)
 {
-    QHash<QString, OutputRecord::PhotoIdentity> sidecarOf;
+    // By the caption file's name without ".txt", viewed in sidecars: a photo is looked up by its
+    // name without its extension, so no name is built for it.
+    QHash<QStringView, OutputRecord::PhotoIdentity> sidecarOf;
     for (const SiteFiles::Photo& sidecar : sidecars)
-        sidecarOf.insert(sidecar.Name, sidecar.Identity);
+        sidecarOf.insert(QStringView(sidecar.Name).chopped(4), sidecar.Identity);
     const qsizetype shared = SharedPrefix(photos);
     std::vector<std::pair<std::pair<quint64, quint64>, qsizetype>> keys;
     keys.reserve(std::size_t(photos.size()));
@@ -155,7 +159,7 @@ void HoldSorted(StepContext& context, QList<SiteFiles::Photo>& photos, const QLi
         SiteFiles::Photo& photo = photos[key.second];
         context.Held.Identities << photo.Identity;
         context.Held.SidecarIdentities << (sidecarOf.isEmpty() ? OutputRecord::PhotoIdentity()
-                                                               : sidecarOf.value(SiteFacts::SidecarName(photo.Name)));
+                                                               : sidecarOf.value(SiteFacts::SidecarStem(photo.Name)));
         context.Held.Photos << std::move(photo.Name);
     }
 }
@@ -185,13 +189,15 @@ bool Run(StepContext& context)
     if (photos.isEmpty())
         return FailScan(context, QStringLiteral("No image files found directly in ") + LogSafe(folder));
     HoldSorted(context, photos, sidecars);
-    context.Held.SharesPlain = SiteRules::SharesPlainName(context.Held.Photos);
+    const QHash<QStringView, int> baseCounts = SiteRules::BaseNameCounts(context.Held.Photos);
+    context.Held.SharesPlain = SiteRules::SharesPlainName(context.Held.Photos, baseCounts);
     context.Held.Folder = folder;
     context.Held.IdentitiesFresh = true;
     (void)context.Files.OpenArea(SiteFiles::Area::Thumbs, false); // none yet: every photo is missing one
     const QStringList thumbs = ListedThumbs(context);
-    context.Held.KeptThumbs = KeptThumbNames(context, thumbs);
-    context.Held.ThumbNames = SiteRules::ThumbNames(context.Held.Photos, context.Held.KeptThumbs);
+    context.Held.KeptThumbs = KeptThumbNames(context, thumbs, baseCounts);
+    context.Held.ThumbNames =
+        SiteRules::ThumbNames(context.Held.Photos, context.Held.KeptThumbs, context.Held.SharesPlain);
     const int missing = ShowListed(context, thumbs);
     context.View.AppendLog(
         QStringLiteral("%1 image(s) found, %2 missing thumb(s).").arg(context.Held.Photos.size()).arg(missing));
@@ -209,14 +215,16 @@ bool EnsureScanned(StepContext& context)
     return Run(context);
 }
 
-void RefreshIdentities(StepContext& context)
+bool RefreshIdentities(StepContext& context)
 {
     HeldList& held = context.Held;
-    if (!held.IdentitiesFresh)
+    const bool reread = !held.IdentitiesFresh;
+    if (reread)
         for (qsizetype i = 0; i < held.Photos.size(); ++i)
             if (!context.Files.StatPhoto(held.Photos[i], &held.Identities[i]))
                 held.Identities[i] = {};
     held.IdentitiesFresh = false; // the next step reads them again
+    return reread;
 }
 
 int ShowList(StepContext& context)

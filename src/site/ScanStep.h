@@ -14,8 +14,8 @@ bool Run(StepContext& context);
 /// True when a list of the folder in the folder box is held, scanning it first when not.
 bool EnsureScanned(StepContext& context);
 
-/// Reads each held photo's identity again unless the scan of this step just read it.
-void RefreshIdentities(StepContext& context);
+/// Reads each held photo's identity again unless the scan of this step just read it; true when it did.
+bool RefreshIdentities(StepContext& context);
 
 /// Fills the view's list from the held list, marking photos without a thumbnail; the missing count.
 int ShowList(StepContext& context);

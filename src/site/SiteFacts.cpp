@@ -70,10 +70,15 @@ void ShowProgress(StepContext& context, qsizetype done, qsizetype total)
 }
 } // namespace
 
-QString SidecarName(const QString& photo)
+QStringView SidecarStem(const QString& photo)
 {
     const qsizetype dot = photo.lastIndexOf(u'.');
-    return (dot < 0 ? photo : photo.left(dot)) + QStringLiteral(".txt");
+    return QStringView(photo).left(dot < 0 ? photo.size() : dot);
+}
+
+QString SidecarName(const QString& photo)
+{
+    return SidecarStem(photo).toString() + QStringLiteral(".txt");
 }
 
 bool IsSidecarName(const QString& name)

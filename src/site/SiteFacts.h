@@ -16,6 +16,8 @@ constexpr int MaxGpsNames = 10;
 
 /// A photo's caption file: its name up to the last dot, then ".txt" (IMG_1.jpg: IMG_1.txt).
 QString SidecarName(const QString& photo);
+/// The caption file's name without ".txt", viewed in the photo's name.
+QStringView SidecarStem(const QString& photo);
 /// True for names ending in ".txt", the names the scan looks at as caption files.
 bool IsSidecarName(const QString& name);
 

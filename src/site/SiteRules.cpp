@@ -13,6 +13,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 
 namespace SiteRules {
 
@@ -39,14 +41,31 @@ QString Escaped(char16_t c)
     }
 }
 
-// "_thumb_" + stem + ".jpg", built in one allocation.
+// True when the name ends in the ASCII suffix, letters in either case. The scan asks this of
+// every name: an ending in ASCII, as nearly every one is, is compared here unit by unit;
+// another goes the way of Unicode's case folding.
+bool EndsWithNoCase(const QString& name, std::string_view suffix)
+{
+    const auto size = qsizetype(suffix.size());
+    if (name.size() < size)
+        return false;
+    const QStringView end = QStringView(name).last(size);
+    if (std::any_of(end.begin(), end.end(), [](QChar c) { return c.unicode() >= 0x80; }))
+        return name.endsWith(QLatin1StringView(suffix.data(), size), Qt::CaseInsensitive);
+    return std::equal(end.begin(), end.end(), suffix.begin(), [](QChar c, char s) {
+        const char16_t u = c.unicode();
+        return char(u >= u'A' && u <= u'Z' ? u + 32 : u) == s;
+    });
+}
+
+// "_thumb_" + stem + ".jpg", built in one allocation and written in place.
 QString ThumbFileName(QStringView stem)
 {
-    QString name;
-    name.reserve(stem.size() + 11);
-    name += u"_thumb_";
-    name += stem;
-    name += u".jpg";
+    QString name(stem.size() + 11, Qt::Uninitialized);
+    QChar* out = name.data();
+    out = std::copy_n(u"_thumb_", 7, out);
+    out = std::copy(stem.begin(), stem.end(), out);
+    std::copy_n(u".jpg", 4, out);
     return name;
 }
 
@@ -109,17 +128,16 @@ bool IsImageFile(const QString& name, const ImageFormats& further)
     if (name.startsWith(u"_thumb_") || name.startsWith(u"_scratch_"))
         return false;
     // A name ending in one of these ends in its extension: none of them holds a second dot.
-    if (name.endsWith(u".jpg", Qt::CaseInsensitive) || name.endsWith(u".jpeg", Qt::CaseInsensitive) ||
-        name.endsWith(u".png", Qt::CaseInsensitive))
+    if (EndsWithNoCase(name, ".jpg") || EndsWithNoCase(name, ".jpeg") || EndsWithNoCase(name, ".png"))
         return true;
     return (further.contains(ImageFormat::Heif) && IsHeifName(name)) ||
-           (further.contains(ImageFormat::Webp) && name.endsWith(u".webp", Qt::CaseInsensitive)) ||
-           (further.contains(ImageFormat::Avif) && name.endsWith(u".avif", Qt::CaseInsensitive));
+           (further.contains(ImageFormat::Webp) && EndsWithNoCase(name, ".webp")) ||
+           (further.contains(ImageFormat::Avif) && EndsWithNoCase(name, ".avif"));
 }
 
 bool IsHeifName(const QString& name)
 {
-    return name.endsWith(u".heic", Qt::CaseInsensitive) || name.endsWith(u".heif", Qt::CaseInsensitive);
+    return EndsWithNoCase(name, ".heic") || EndsWithNoCase(name, ".heif");
 }
 
 QString PhotoFormatWord(ImageFormat format)
@@ -154,6 +172,15 @@ std::optional<ImageFormats> PhotoFormats(const QString& text)
 QString PlainThumbName(const QString& imageName)
 {
     return imageName.contains(u'/') ? ThumbFileName(fso::GetBaseName(imageName)) : ThumbFileName(BaseOf(imageName));
+}
+
+bool IsPlainThumbName(const QString& photo, const QString& name)
+{
+    const QStringView file = QStringView(photo).sliced(photo.lastIndexOf(u'/') + 1);
+    const qsizetype dot = file.indexOf(u'.');
+    const QStringView stem = dot < 0 ? file : file.left(dot);
+    return name.size() == stem.size() + 11 && name.startsWith(u"_thumb_") && name.endsWith(u".jpg") &&
+           QStringView(name).sliced(7, stem.size()) == stem;
 }
 
 QStringView BaseName(const QString& photo)
@@ -193,10 +220,14 @@ bool IsOwnThumbName(const QString& photo, const QString& name)
 
 QStringList ThumbNames(const QStringList& photos, const QHash<QString, QString>& kept)
 {
+    return ThumbNames(photos, kept, SharesPlainName(photos));
+}
+
+QStringList ThumbNames(const QStringList& photos, const QHash<QString, QString>& kept, const QList<bool>& shares)
+{
     QStringList names(photos.size());
-    QSet<QString> taken;
-    taken.reserve(photos.size());
-    for (qsizetype i = 0; i < photos.size(); ++i) {
+    QSet<QString> taken; // the kept names and those the rule gave photos that share a base name
+    for (qsizetype i = 0; i < photos.size() && !kept.isEmpty(); ++i) {
         const QString name = kept.value(photos[i]);
         if (!name.isEmpty() && IsOwnThumbName(photos[i], name) && !taken.contains(name)) {
             names[i] = name;
@@ -204,25 +235,46 @@ QStringList ThumbNames(const QStringList& photos, const QHash<QString, QString>&
         }
     }
     for (qsizetype i = 0; i < photos.size(); ++i) {
-        if (names[i].isEmpty()) {
-            names[i] = FreeThumbName(photos[i], taken);
-            taken.insert(names[i]);
+        if (!names[i].isEmpty())
+            continue;
+        // A base name no other photo has, without "~": every other candidate of any photo holds
+        // a "." or a "~" after _thumb_, so only a kept name can have taken its plain name, and
+        // no later photo can want it.
+        const QStringView base = BaseOf(photos[i]);
+        if (!shares[i] && !base.contains(u'~')) {
+            QString plain = ThumbFileName(base);
+            if (!taken.contains(plain) && FitsFileName(plain)) {
+                names[i] = std::move(plain);
+                continue;
+            }
         }
+        names[i] = FreeThumbName(photos[i], taken);
+        taken.insert(names[i]);
     }
     return names;
 }
 
-QList<bool> SharesPlainName(const QStringList& photos)
+QHash<QStringView, int> BaseNameCounts(const QStringList& photos)
 {
-    // Photos share a plain name exactly when they share a base name: counted as views, unallocated.
     QHash<QStringView, int> count;
     count.reserve(photos.size());
     for (const QString& photo : photos)
         ++count[BaseOf(photo)];
+    return count;
+}
+
+QList<bool> SharesPlainName(const QStringList& photos)
+{
+    return SharesPlainName(photos, BaseNameCounts(photos));
+}
+
+QList<bool> SharesPlainName(const QStringList& photos, const QHash<QStringView, int>& baseCounts)
+{
+    // Photos share a plain name exactly when they share a base name.
     QList<bool> shares;
     shares.reserve(photos.size());
     for (const QString& photo : photos)
-        shares << (count.value(BaseOf(photo)) > 1);
+        shares << (baseCounts.value(BaseOf(photo)) > 1);
     return shares;
 }
 
@@ -300,7 +352,9 @@ QByteArray BuildNameMapScript(const char* header, const QList<Entry>& entries, Q
     QByteArray script = GeneratedScriptLine + "\r\n" + header + " = {\r\n";
     for (qsizetype i = 0; i < entries.size(); ++i) {
         script += i == 0 ? "  " : ",\r\n  ";
-        script += modUtil::JsStringLiteral(entries[i].*name) + ": " + modUtil::JsStringLiteral(entries[i].*text);
+        modUtil::AppendJsStringLiteral(script, entries[i].*name);
+        script += ": ";
+        modUtil::AppendJsStringLiteral(script, entries[i].*text);
     }
     return script + "\r\n};\r\n";
 }
@@ -346,6 +400,14 @@ std::optional<int> ThumbBoxSide(const QString& text)
 
 namespace {
 // "EXTRAS.sizes = { ... };" with its comment, or "" for no sizes.
+// The number in decimal, appended without a text of its own.
+void AppendNumber(QByteArray& out, int value)
+{
+    char digits[16];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), value);
+    out.append(digits, written.ptr - digits);
+}
+
 QByteArray SizesStatement(const QList<PhotoSize>& sizes)
 {
     if (sizes.isEmpty())
@@ -353,13 +415,13 @@ QByteArray SizesStatement(const QList<PhotoSize>& sizes)
     QByteArray statement = "// sizes: each photo's width and height as it is shown upright.\r\n"
                            "EXTRAS.sizes = {\r\n";
     statement.reserve(statement.size() + sizes.size() * 40);
-    for (qsizetype i = 0; i < sizes.size(); ++i) { // appended piece by piece: no text per photo but its literal
+    for (qsizetype i = 0; i < sizes.size(); ++i) { // appended piece by piece, each written in place
         statement += i == 0 ? "  " : ",\r\n  ";
-        statement += modUtil::JsStringLiteral(sizes[i].Photo);
+        modUtil::AppendJsStringLiteral(statement, sizes[i].Photo);
         statement += ": [";
-        statement += QByteArray::number(sizes[i].Width);
+        AppendNumber(statement, sizes[i].Width);
         statement += ", ";
-        statement += QByteArray::number(sizes[i].Height);
+        AppendNumber(statement, sizes[i].Height);
         statement += ']';
     }
     return statement + "\r\n};\r\n";
@@ -408,9 +470,10 @@ QByteArray BuildFilesBlock(const QStringList& names)
 {
     QByteArray block = "// ===== FILES:BEGIN (generated by Quillfen -- do not hand-edit) =====\r\n"
                        "const FILES = [\r\n";
+    block.reserve(block.size() + names.size() * 32);
     for (qsizetype i = 0; i < names.size(); ++i) {
         block += "  ";
-        block += modUtil::JsStringLiteral(names[i]);
+        modUtil::AppendJsStringLiteral(block, names[i]);
         block += i + 1 < names.size() ? ",\r\n" : "\r\n";
     }
     block += "];\r\n" + EndMarker;
@@ -446,7 +509,9 @@ QByteArray BuildOrientationsScript(const QList<OrientedPhoto>& photos)
         if (!NeedsRotation(photo.Value))
             continue;
         script += first ? "  " : ",\r\n  ";
-        script += modUtil::JsStringLiteral(photo.Name) + ": " + QByteArray::number(int(photo.Value));
+        modUtil::AppendJsStringLiteral(script, photo.Name);
+        script += ": ";
+        AppendNumber(script, int(photo.Value));
         first = false;
     }
     return script + "\r\n};\r\n";

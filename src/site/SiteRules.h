@@ -52,6 +52,8 @@ QString PhotoFormatWord(ImageFormat format);
 
 /// The plain rule's thumbnail file name: _thumb_<name up to its first dot>.jpg.
 QString PlainThumbName(const QString& imageName);
+/// True when name is PlainThumbName(photo), told without building it.
+bool IsPlainThumbName(const QString& photo, const QString& name);
 
 /// A photo's name up to its first dot, as a view of it: what its plain thumbnail name holds.
 QStringView BaseName(const QString& photo);
@@ -73,12 +75,18 @@ bool IsPlainFileName(const QByteArray& name);
 /// extension>.jpg, _thumb_<whole name>.jpg, _thumb_<whole name>~2.jpg, ~3 ...; a candidate
 /// longer than a file name may be is skipped (a very long name ends in ~N after a shortened name).
 QStringList ThumbNames(const QStringList& photos, const QHash<QString, QString>& kept = {});
+/// The same, given SharesPlainName(photos).
+QStringList ThumbNames(const QStringList& photos, const QHash<QString, QString>& kept, const QList<bool>& shares);
 
 /// True when name is one of the thumbnail names ThumbNames can give photo.
 bool IsOwnThumbName(const QString& photo, const QString& name);
 
 /// True when the plain name of photos[i] is also another photo's plain name.
 QList<bool> SharesPlainName(const QStringList& photos);
+/// How many photos have each base name (BaseName), viewed in photos.
+QHash<QStringView, int> BaseNameCounts(const QStringList& photos);
+/// SharesPlainName, given BaseNameCounts(photos).
+QList<bool> SharesPlainName(const QStringList& photos, const QHash<QStringView, int>& baseCounts);
 
 /// A photo's web copy file name in web/: the photo's whole name + .jpg for the largest side
 /// (or the only one), the photo's name + .<side>w.jpg for each smaller one.

@@ -19,20 +19,24 @@ const QString CaptionsScript = QStringLiteral("captions.js");
 
 enum class Written { Unchanged, Created, Replaced, Refused };
 
-// Replaces the script with text + CR LF unless those bytes are there already or the file is
-// not one we generated; a refusal or failure is logged and counted.
+// Reads the script as it is (nullopt when missing) into old; false when it cannot be used, as
+// logged and counted.
+bool ReadOld(StepContext& context, const QString& name, std::optional<QByteArray>* old)
+{
+    if (const Status read = context.Files.ReadScript(name, ScanStep::MaxThumbsScriptBytes, old); !read) {
+        context.LogFailure(QString(), QStringLiteral("write"), context.PathOf(name), read.Text());
+        return false;
+    }
+    return true;
+}
+
+// Replaces the script, which ReadOld found as old, with text + CR LF unless those bytes are
+// there already or the file is not one we generated; a refusal or failure is logged and counted.
 // needed: the script says something the pages need; without it the thumbnail step makes none.
-// old, when given, gets the script's bytes as they were.
 Written ReplaceScript(StepContext& context, const QString& name, const QByteArray& text, bool needed, Scope scope,
-                      std::optional<QByteArray>* was = nullptr)
+                      const std::optional<QByteArray>& old)
 {
     const QString path = context.PathOf(name);
-    std::optional<QByteArray> scratch;
-    std::optional<QByteArray>& old = was ? *was : scratch;
-    if (const Status read = context.Files.ReadScript(name, ScanStep::MaxThumbsScriptBytes, &old); !read) {
-        context.LogFailure(QString(), QStringLiteral("write"), path, read.Text());
-        return Written::Refused;
-    }
     if ((old && (scope == Scope::Missing || *old == text + "\r\n")) || (!old && !needed && scope == Scope::Changed))
         return Written::Unchanged;
     if (old && !SiteRules::IsGeneratedScript(*old)) {
@@ -47,6 +51,12 @@ Written ReplaceScript(StepContext& context, const QString& name, const QByteArra
     }
     context.LogKeptNote(keptNote, path);
     return old ? Written::Replaced : Written::Created;
+}
+
+// True when only a missing script is to be made and the script is there: nothing to build.
+bool NothingToMake(Scope scope, const std::optional<QByteArray>& old)
+{
+    return scope == Scope::Missing && old.has_value();
 }
 
 void LogThumbsScript(StepContext& context, const QList<SiteRules::DistinctThumb>& listed)
@@ -103,13 +113,20 @@ void UpdateThumbsScript(StepContext& context, Scope scope)
     QList<SiteRules::DistinctThumb> listed;
     QHash<QString, QString> kept;
     for (qsizetype i = 0; i < held.Photos.size(); ++i) {
-        if (shares[i] || held.ThumbNames[i] != SiteRules::PlainThumbName(held.Photos[i])) {
+        if (shares[i] || !SiteRules::IsPlainThumbName(held.Photos[i], held.ThumbNames[i])) {
             listed.append({held.Photos[i], held.ThumbNames[i]});
             kept.insert(held.Photos[i], held.ThumbNames[i]);
         }
     }
+    std::optional<QByteArray> old;
+    if (!ReadOld(context, ThumbsScript, &old))
+        return;
+    if (NothingToMake(scope, old)) {
+        held.KeptThumbs = kept;
+        return;
+    }
     const Written written =
-        ReplaceScript(context, ThumbsScript, SiteRules::BuildThumbsScript(listed), !listed.isEmpty(), scope);
+        ReplaceScript(context, ThumbsScript, SiteRules::BuildThumbsScript(listed), !listed.isEmpty(), scope, old);
     if (written != Written::Refused)
         held.KeptThumbs = kept;
     // A new script that lists nothing is the pages' quiet default, not news for the log.
@@ -122,10 +139,15 @@ void UpdateExtrasScript(StepContext& context, Scope scope)
     // Without --hidpi no 2x thumbnail is published, whatever thumbs/2x holds; a further format
     // only while it is asked for and some photo's thumbnail or web copy is in it.
     const HeldList& held = context.Held;
+    std::optional<QByteArray> old;
+    if (!ReadOld(context, ExtrasScript, &old) || NothingToMake(scope, old))
+        return;
     bool sharp = false, web = false;
     QList<OutputFormat::Kind> formats;
     (void)context.Files.OpenArea(SiteFiles::Area::Web, false);
-    for (qsizetype i = 0; i < held.Photos.size(); ++i) {
+    const bool anyToLookFor = (context.Options.SharpThumbs && context.Files.AreaOpen(SiteFiles::Area::Sharp)) ||
+                              context.Files.AreaOpen(SiteFiles::Area::Web) || !context.Options.WebFormats.isEmpty();
+    for (qsizetype i = 0; anyToLookFor && i < held.Photos.size(); ++i) {
         sharp = sharp || (context.Options.SharpThumbs &&
                           context.Files.HasRegularFile(SiteFiles::Area::Sharp, held.ThumbNames[i]));
         // A HEIC photo's own copy stands in for it alone: it makes no site of web copies.
@@ -143,9 +165,8 @@ void UpdateExtrasScript(StepContext& context, Scope scope)
     const bool flagged = sharp || web || !formats.isEmpty();
     const QByteArray text =
         SiteRules::BuildExtrasScript(sharp, web, sides, formats, web && context.Options.WebOnly, sizes);
-    std::optional<QByteArray> old;
     // Sizes alone make no new script (the pages step makes a missing one) and are no news for the log.
-    const Written written = ReplaceScript(context, ExtrasScript, text, flagged, scope, &old);
+    const Written written = ReplaceScript(context, ExtrasScript, text, flagged, scope, old);
     if ((written == Written::Replaced && ExtrasFlags(*old) != ExtrasFlags(text + "\r\n")) ||
         (written == Written::Created && flagged))
         LogExtrasScript(context, sharp, web, formats);
@@ -154,12 +175,15 @@ void UpdateExtrasScript(StepContext& context, Scope scope)
 void UpdateCaptionsScript(StepContext& context, Scope scope)
 {
     const HeldList& held = context.Held;
+    std::optional<QByteArray> old;
+    if (!ReadOld(context, CaptionsScript, &old) || NothingToMake(scope, old))
+        return;
     QList<SiteRules::CaptionedPhoto> captioned;
     for (qsizetype i = 0; context.Options.Captions && i < held.Photos.size() && i < held.Facts.size(); ++i)
         if (!held.Facts[i].Caption.isEmpty() && !fso::HasUndecodableBytes(held.Photos[i]))
             captioned.append({held.Photos[i], held.Facts[i].Caption});
-    const Written written =
-        ReplaceScript(context, CaptionsScript, SiteRules::BuildCaptionsScript(captioned), !captioned.isEmpty(), scope);
+    const Written written = ReplaceScript(context, CaptionsScript, SiteRules::BuildCaptionsScript(captioned),
+                                          !captioned.isEmpty(), scope, old);
     if (written == Written::Replaced || (written == Written::Created && !captioned.isEmpty()))
         context.View.AppendLog(
             QStringLiteral("captions.js updated - %1 photo(s) with a caption.").arg(captioned.size()));

@@ -112,7 +112,9 @@ QString SiteUpdater::ResolveFolderText(const QString& text)
 bool SiteUpdater::ScanFolder()
 {
     m_context.Files.ForgetListings();
-    return ScanStep::Run(m_context);
+    const bool scanned = ScanStep::Run(m_context);
+    m_context.Held.IdentitiesFresh = false; // a later step is a run of its own: it reads them again
+    return scanned;
 }
 
 void SiteUpdater::GenerateMissingThumbs()

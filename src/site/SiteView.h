@@ -20,6 +20,8 @@ public:
     /// The list of images of the last scan.
     virtual void ClearList() = 0;
     virtual void AddListLine(const QString& line) = 0;
+    /// False for a view that shows no list, so no line need be built for it.
+    virtual bool ShowsList() const { return true; }
 
     /// One log line, exactly as built.
     virtual void AppendLog(const QString& message) = 0;

@@ -313,8 +313,8 @@ void Run(StepContext& context)
     if (!context.Options.WebSides.isEmpty() ||
         std::any_of(context.Held.Photos.cbegin(), context.Held.Photos.cend(), SiteRules::IsHeifName))
         OpenArea(context, SiteFiles::Area::Web);
-    ScanStep::RefreshIdentities(context);
-    SiteFacts::Update(context); // captions and sizes of photos changed since the scan
+    if (ScanStep::RefreshIdentities(context))
+        SiteFacts::Update(context); // captions and sizes of photos changed since the scan
     context.Held.ThumbRecords.clear();
     // Before thumbs.js records who has which name.
     const QList<Job> jobs = Plan(context, *box, &context.Held.ThumbRecords);

@@ -57,11 +57,12 @@ struct Reader {
             std::memcpy(&value, Bytes.constData() + At, sizeof value), At += sizeof value;
         return value;
     }
-    QByteArray Field()
+    /// A field as a view into the bytes: no copy is made.
+    QByteArrayView FieldView()
     {
         const quint16 size = Get<quint16>();
         Ok = Ok && size <= MaxField && End - At >= size;
-        QByteArray field = Ok ? Bytes.mid(At, size) : QByteArray();
+        const QByteArrayView field = Ok ? QByteArrayView(Bytes.constData() + At, size) : QByteArrayView();
         At += Ok ? size : 0;
         return field;
     }

@@ -61,19 +61,28 @@ bool NeedsJsEscape(char16_t u)
 
 QByteArray JsStringLiteral(const QString& text)
 {
-    // Most names need no escape: quoted as they are, ASCII ones copied unit by unit.
+    QByteArray literal;
+    AppendJsStringLiteral(literal, text);
+    return literal;
+}
+
+void AppendJsStringLiteral(QByteArray& out, const QString& text)
+{
+    // Most names need no escape: quoted as they are, ASCII ones written in place unit by unit.
     if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return NeedsJsEscape(c.unicode()); })) {
-        const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-        QByteArray literal;
-        literal.reserve(text.size() + 2);
-        literal += '"';
-        if (ascii)
-            for (const QChar c : text)
-                literal += char(c.unicode());
-        else
-            literal += text.toUtf8();
-        literal += '"';
-        return literal;
+        if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+            const qsizetype at = out.size();
+            out.resize(at + text.size() + 2);
+            char* to = out.data() + at;
+            *to++ = '"';
+            to = std::transform(text.cbegin(), text.cend(), to, [](QChar c) { return char(c.unicode()); });
+            *to = '"';
+        } else {
+            out += '"';
+            out += text.toUtf8();
+            out += '"';
+        }
+        return;
     }
     QString escaped;
     escaped.reserve(text.size() + 2);
@@ -94,7 +103,7 @@ QByteArray JsStringLiteral(const QString& text)
     }
     escaped += u'"';
     // Every lone surrogate is escaped above, so the UTF-8 text is exact.
-    return escaped.toUtf8();
+    out += escaped.toUtf8();
 }
 
 } // namespace modUtil

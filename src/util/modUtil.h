@@ -34,5 +34,7 @@ PathParts SplitPath(const QString& path);
 
 /// The name as a double-quoted JavaScript literal, safe inside a <script> element.
 QByteArray JsStringLiteral(const QString& text);
+/// JsStringLiteral(text) appended to out, written in place.
+void AppendJsStringLiteral(QByteArray& out, const QString& text);
 
 } // namespace modUtil

@@ -10,12 +10,16 @@
 #include "support/FaultDisk.h"
 #include "support/Metadata.h"
 #include "support/Photos.h"
+#include "util/FileFraming.h"
 
 #include <QTest>
+
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,6 +277,12 @@ private slots:
         huge.Facts.Width = 1 << 24;
         QTest::newRow("side out of range") << FactsCache::Encode({{"a.jpg", huge}}) << false;
         QTest::newRow("other header") << QByteArray("quillfen output index 2\n") + good.mid(23) << false;
+        QByteArray twice = good.chopped(8) + good.chopped(8).mid(23);
+        FileFraming::Put(twice, FileFraming::Checksum(twice));
+        QTest::newRow("a name twice") << twice << false;
+        FactsCache::Entry other = entry;
+        other.Facts.Caption.clear();
+        QTest::newRow("two photos") << FactsCache::Encode({{"a.jpg", entry}, {"b.jpg", other}}) << true;
     }
     void cacheFileIsDecodedExactly()
     {
@@ -282,6 +292,21 @@ private slots:
         QCOMPARE(decoded.has_value(), whole);
         if (whole)
             QCOMPARE(FactsCache::Encode(*decoded), bytes);
+        // Loaded from a file, read in place, the cache holds the same entries or none.
+        QTemporaryDir folder;
+        WriteBytes(folder.filePath("facts"), bytes);
+        const int fd = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY);
+        FactsCache cache;
+        cache.Load(Disk::Real(), fd, "facts");
+        QCOMPARE(cache.Count(), whole ? decoded->size() : 0);
+        for (auto it = whole ? decoded->cbegin() : decoded->cend(); whole && it != decoded->cend(); ++it) {
+            const QString photo = QString::fromUtf8(it.key());
+            // Noted before the file was written, so no entry is racily clean here.
+            QCOMPARE(cache.Find(photo, it->Photo, it->Sidecar), std::optional(it->Facts));
+            QCOMPARE(cache.Find(photo, {it->Photo.Size + 1, it->Photo.MtimeNs, it->Photo.Inode}, it->Sidecar),
+                     std::nullopt);
+        }
+        ::close(fd);
     }
 };
 

@@ -161,6 +161,22 @@ private slots:
                  (QStringList{"Making thumb for: x (and 2x thumb)", "Making thumb for: x@2x (and 2x thumb)"}));
     }
 
+    // A scan is a run of its own: a photo edited after it and before the next step is seen
+    // as edited then, and refresh remakes its thumbnail from what the photo is now.
+    void photoEditedAfterAScanIsSeenByTheNextStep()
+    {
+        Site site;
+        WriteBytes(site.Path("a.jpg"), Photo(80, 60, "JPG", {}, Red));
+        site.updater.GenerateMissingThumbs();
+        site.updater.SetRefresh(true);
+        QVERIFY(site.updater.ScanFolder());
+        WriteBytes(site.Path("a.jpg"), Photo(80, 60, "JPG", {}, Blue));
+        site.view.log.clear();
+        site.updater.GenerateMissingThumbs();
+        QCOMPARE(Made(site.view), QStringList{"Making thumb for: a"});
+        QVERIFY(Near(Middle(site.Path("thumbs/_thumb_a.jpg")), QColor(Blue.R, Blue.G, Blue.B)));
+    }
+
     // Prune removes what a gone photo's record names and, without a record, what the name
     // rule says; a file recording a current photo always stays.
     void pruneDecidesByTheRecord()
