@@ -17,7 +17,7 @@ namespace OutputRecord {
 namespace {
 const QByteArray Magic = "quillfen-output 1";
 
-QByteArray RoleText(Role role)
+QByteArrayView RoleText(Role role)
 {
     switch (role) {
     case Role::Thumb: return "thumb";
@@ -38,8 +38,8 @@ std::optional<Role> RoleFromText(QByteArrayView text)
 // A whole decimal number from min to max, digits only.
 std::optional<qint64> Number(QByteArrayView text, qint64 min, qint64 max)
 {
-    if (text.isEmpty() || text.size() > 20 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; }))
+    // from_chars takes digits and a leading minus only, and the whole text must be taken.
+    if (text.isEmpty() || text.size() > 20)
         return std::nullopt;
     qint64 value = 0;
     const auto [end, error] = std::from_chars(text.begin(), text.end(), value);
@@ -70,7 +70,9 @@ QByteArray Encode(const Record& r)
     text += "mtime-ns=" + QByteArray::number(r.Identity.MtimeNs) + '\n';
     text += "inode=" + QByteArray::number(r.Identity.Inode) + '\n';
     text += "orientation=" + QByteArray::number(r.Orientation) + '\n';
-    text += "role=" + RoleText(r.Kind) + '\n';
+    text += "role=";
+    text += RoleText(r.Kind);
+    text += '\n';
     text += "box=" + QByteArray::number(r.BoxWidth) + 'x' + QByteArray::number(r.BoxHeight) + '\n';
     return text;
 }
@@ -86,7 +88,8 @@ std::optional<Record> Decode(const QByteArray& text)
                role = Field(text, &at, "role"), box = Field(text, &at, "box");
     if (!photo || !size || !mtime || !inode || !orientation || !role || !box || at != text.size())
         return std::nullopt;
-    const QByteArray name = QByteArray::fromPercentEncoding(photo->toByteArray());
+    const QByteArray name =
+        photo->contains('%') ? QByteArray::fromPercentEncoding(photo->toByteArray()) : photo->toByteArray();
     const qsizetype by = box->indexOf('x');
     const bool twoSides = by >= 0 && box->indexOf('x', by + 1) < 0;
     const auto sizeValue = Number(*size, 0, std::numeric_limits<qint64>::max());

@@ -227,10 +227,11 @@ bool RefreshIdentities(StepContext& context)
     return reread;
 }
 
-int ShowList(StepContext& context)
+void ShowList(StepContext& context)
 {
     // One listing of thumbs/ tells every photo's regular file, with no stat of each.
-    return ShowListed(context, ListedThumbs(context));
+    if (context.View.ShowsList())
+        ShowListed(context, ListedThumbs(context));
 }
 
 } // namespace ScanStep

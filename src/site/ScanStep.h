@@ -17,8 +17,8 @@ bool EnsureScanned(StepContext& context);
 /// Reads each held photo's identity again unless the scan of this step just read it; true when it did.
 bool RefreshIdentities(StepContext& context);
 
-/// Fills the view's list from the held list, marking photos without a thumbnail; the missing count.
-int ShowList(StepContext& context);
+/// Fills the view's list (when it shows one) from the held list, marking photos without a thumbnail.
+void ShowList(StepContext& context);
 
 /// The most bytes of thumbs.js that are read back.
 constexpr qint64 MaxThumbsScriptBytes = qint64(16) << 20;

@@ -79,9 +79,12 @@ QByteArray EncodePath(const QString& path)
 
 QString DecodeName(const QByteArray& bytes)
 {
-    // Most names are plain ASCII: no byte can need escaping.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; }))
-        return QString::fromLatin1(bytes);
+    // Most names are plain ASCII: no byte can need escaping, each is its unit, written in place.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; })) {
+        QString ascii(bytes.size(), Qt::Uninitialized);
+        std::copy(bytes.begin(), bytes.end(), ascii.data());
+        return ascii;
+    }
     QString name;
     name.reserve(bytes.size());
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
