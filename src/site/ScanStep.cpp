@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <future>
 
 using SiteRules::LogSafe;
 
@@ -177,13 +178,22 @@ bool Run(StepContext& context)
     if (!opened)
         return FailScan(context, QStringLiteral("FAILED to open ") + LogSafe(folder) + QStringLiteral(": ") +
                                      LogSafe(opened.Text()));
+    // With workers, thumbs/ (its index and its listing) and the facts cache are read on a thread
+    // of their own while the workers stat the photos; with one, here afterwards.
+    std::future<QStringList> thumbsRead =
+        std::async(context.Options.Workers > 1 ? std::launch::async : std::launch::deferred, [&context] {
+            (void)context.Files.OpenArea(SiteFiles::Area::Thumbs, false); // none yet: every photo is missing one
+            SiteFacts::LoadCache(context);
+            return ListedThumbs(context);
+        });
     QList<SiteFiles::Photo> photos, sidecars;
     const auto isPhoto = [&](const QString& name) {
         return SiteRules::IsImageFile(name, context.Options.PhotoFormats);
     };
-    if (const Status listed =
-            context.Files.ListPhotos(isPhoto, &photos, context.Options.Workers, SiteFacts::IsSidecarName, &sidecars);
-        !listed)
+    const Status listed =
+        context.Files.ListPhotos(isPhoto, &photos, context.Options.Workers, SiteFacts::IsSidecarName, &sidecars);
+    const QStringList thumbs = thumbsRead.get();
+    if (!listed)
         return FailScan(context, QStringLiteral("FAILED to read ") + LogSafe(folder) + QStringLiteral(": ") +
                                      LogSafe(listed.Text()));
     if (photos.isEmpty())
@@ -193,8 +203,6 @@ bool Run(StepContext& context)
     context.Held.SharesPlain = SiteRules::SharesPlainName(context.Held.Photos, baseCounts);
     context.Held.Folder = folder;
     context.Held.IdentitiesFresh = true;
-    (void)context.Files.OpenArea(SiteFiles::Area::Thumbs, false); // none yet: every photo is missing one
-    const QStringList thumbs = ListedThumbs(context);
     context.Held.KeptThumbs = KeptThumbNames(context, thumbs, baseCounts);
     context.Held.ThumbNames =
         SiteRules::ThumbNames(context.Held.Photos, context.Held.KeptThumbs, context.Held.SharesPlain);

@@ -48,6 +48,16 @@ PhotoFacts ReadFacts(const SiteFiles& files, const QString& photo, bool hasSidec
     return facts;
 }
 
+void ShowProgress(StepContext& context, qsizetype done, qsizetype total)
+{
+    if (done % 10 != 0)
+        return;
+    context.View.SetProgressMessage(QStringLiteral("Reading captions and dates..."));
+    context.View.SetProgressCount(QStringLiteral("%1/%2").arg(done).arg(total));
+    context.View.Yield();
+}
+} // namespace
+
 void LoadCache(StepContext& context)
 {
     HeldList& held = context.Held;
@@ -59,16 +69,6 @@ void LoadCache(StepContext& context)
     if (folder >= 0 && !name.isEmpty())
         held.Cache.Load(context.Files.UsedDisk(), folder, name);
 }
-
-void ShowProgress(StepContext& context, qsizetype done, qsizetype total)
-{
-    if (done % 10 != 0)
-        return;
-    context.View.SetProgressMessage(QStringLiteral("Reading captions and dates..."));
-    context.View.SetProgressCount(QStringLiteral("%1/%2").arg(done).arg(total));
-    context.View.Yield();
-}
-} // namespace
 
 QStringView SidecarStem(const QString& photo)
 {

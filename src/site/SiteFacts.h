@@ -21,6 +21,9 @@ QStringView SidecarStem(const QString& photo);
 /// True for names ending in ".txt", the names the scan looks at as caption files.
 bool IsSidecarName(const QString& name);
 
+/// Loads the facts cache of the held list's site, once a scan.
+void LoadCache(StepContext& context);
+
 /// Brings Held.Facts up to date with the held identities, reading only what the cache does not
 /// hold, and saves the cache when it changed.
 void Update(StepContext& context);

@@ -97,13 +97,15 @@ void SiteFiles::Close()
 
 void SiteFiles::ForgetListings()
 {
-    std::lock_guard lock(m_listingMutex);
-    m_listings = {};
+    for (std::size_t area = 0; area < m_listings.size(); ++area) {
+        std::lock_guard lock(m_listingMutexes[area]);
+        m_listings[area] = {};
+    }
 }
 
 Status SiteFiles::VisitEntries(Area area, const std::function<void(const Disk::Entry&)>& found) const
 {
-    std::lock_guard lock(m_listingMutex);
+    std::lock_guard lock(m_listingMutexes[std::size_t(area)]);
     Listing& listing = m_listings[int(area)];
     if (!listing.Taken) {
         if (Status status = m_disk.List(FolderOf(area), &listing.Entries); !status)
@@ -121,7 +123,7 @@ Status SiteFiles::VisitEntries(Area area, const std::function<void(const Disk::E
 
 void SiteFiles::NoteName(Area area, const QByteArray& name, bool present) const
 {
-    std::lock_guard lock(m_listingMutex);
+    std::lock_guard lock(m_listingMutexes[std::size_t(area)]);
     Listing& listing = m_listings[int(area)];
     if (!listing.Taken) // the listing made later sees the name as it is then
         return;

@@ -8,7 +8,8 @@
 // Every call goes through the disk seam and reports a Status with the system's reason.
 // Each folder is listed once a run: the listing is kept, with the names our own writes and
 // removals change, until the next run starts (ForgetListings) or the site is opened again.
-// Once the folders are open, the const functions are safe on any thread.
+// Once the folders are open, the const functions are safe on any thread; so is opening one
+// area while another is listed.
 
 #include "site/OutputIndex.h"
 #include "site/OutputRecord.h"
@@ -175,6 +176,7 @@ private:
     std::array<std::unique_ptr<OutputIndex>, 4> m_indexes; ///< per open output area, when the cache opened
     int m_cacheFolder = -1; ///< the user's cache folder for the indexes, -1 when it cannot be had
     void OpenIndex(Area area);
-    mutable std::mutex m_listingMutex; ///< workers write outputs while the step's thread may list
+    /// Per area: workers write outputs while the step's thread may list, and two areas may be listed at once.
+    mutable std::array<std::mutex, 4> m_listingMutexes;
     mutable std::array<Listing, 4> m_listings;
 };

@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*"; status=1; }
 
 # dpkg-shlibdeps writes versioned library dependencies; the SVG plugin is named by hand.
 depends=$(dpkg-deb -f "$deb" Depends)
-for dependency in 'libqt6widgets6 (>= ' 'libturbojpeg0 (>= ' 'libexiv2-27 (>= ' 'libqt6svg6'; do
+for dependency in 'libqt6widgets6 (>= ' 'libturbojpeg0 (>= ' 'libexiv2-27 (>= ' 'libqt6svg6' 'libheif1 (>= '; do
   [[ $depends == *"$dependency"* ]] || fail "Depends lacks '$dependency': $depends"
 done
 

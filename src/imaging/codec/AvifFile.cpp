@@ -4,7 +4,7 @@
 
 #include "imaging/codec/AvifFile.h"
 
-#include <libheif/heif.h>
+#include "imaging/codec/HeifLibrary.h"
 
 #include <memory>
 
@@ -17,16 +17,16 @@ constexpr qint64 CommentHeaderBytes = 8 + 16;
 const QByteArray CommentBoxId("\x48\x7f\x63\x80\xef\x71\x43\xfc\x81\xa1\x02\xa1\xfb\xc7\xff\x2e", 16);
 
 struct ContextFree {
-    void operator()(heif_context* context) const { heif_context_free(context); }
+    void operator()(heif_context* context) const { Heif::context_free(context); }
 };
 struct EncoderRelease {
-    void operator()(heif_encoder* encoder) const { heif_encoder_release(encoder); }
+    void operator()(heif_encoder* encoder) const { Heif::encoder_release(encoder); }
 };
 struct ImageRelease {
-    void operator()(heif_image* image) const { heif_image_release(image); }
+    void operator()(heif_image* image) const { Heif::image_release(image); }
 };
 struct OptionsFree {
-    void operator()(heif_encoding_options* options) const { heif_encoding_options_free(options); }
+    void operator()(heif_encoding_options* options) const { Heif::encoding_options_free(options); }
 };
 
 // True when libheif reports success; otherwise why gets its message.
@@ -44,13 +44,13 @@ std::unique_ptr<heif_image, ImageRelease> ImageOf(const cDIBSection& surface, co
 {
     const int width = surface.Width(), height = surface.Height();
     heif_image* made = nullptr;
-    if (!Succeeded(heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &made), why))
+    if (!Succeeded(Heif::image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &made), why))
         return nullptr;
     std::unique_ptr<heif_image, ImageRelease> image(made);
-    if (!Succeeded(heif_image_add_plane(made, heif_channel_interleaved, width, height, 8), why))
+    if (!Succeeded(Heif::image_add_plane(made, heif_channel_interleaved, width, height, 8), why))
         return nullptr;
     int stride = 0;
-    std::uint8_t* rows = heif_image_get_plane(made, heif_channel_interleaved, &stride);
+    std::uint8_t* rows = Heif::image_get_plane(made, heif_channel_interleaved, &stride);
     const std::int32_t pitch = surface.BytesPerScanLine();
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* bgr = surface.DIBSectionBitsPtr() + std::size_t(height - 1 - y) * pitch;
@@ -62,7 +62,7 @@ std::unique_ptr<heif_image, ImageRelease> ImageOf(const cDIBSection& surface, co
         }
     }
     if (!iccProfile.isEmpty() &&
-        !Succeeded(heif_image_set_raw_color_profile(made, "prof", iccProfile.constData(), iccProfile.size()), why))
+        !Succeeded(Heif::image_set_raw_color_profile(made, "prof", iccProfile.constData(), iccProfile.size()), why))
         return nullptr;
     return image;
 }
@@ -71,13 +71,13 @@ std::unique_ptr<heif_image, ImageRelease> ImageOf(const cDIBSection& surface, co
 std::unique_ptr<heif_encoder, EncoderRelease> EncoderFor(heif_context* context, int quality, QString* why)
 {
     heif_encoder* made = nullptr;
-    if (!Succeeded(heif_context_get_encoder_for_format(context, heif_compression_AV1, &made), why))
+    if (!Succeeded(Heif::context_get_encoder_for_format(context, heif_compression_AV1, &made), why))
         return nullptr;
     std::unique_ptr<heif_encoder, EncoderRelease> encoder(made);
     const QByteArray speed = QByteArray::number(EncoderSpeed);
-    if (!Succeeded(heif_encoder_set_lossy_quality(made, quality), why) ||
-        !Succeeded(heif_encoder_set_parameter(made, "speed", speed.constData()), why) ||
-        !Succeeded(heif_encoder_set_parameter(made, "threads", "1"), why))
+    if (!Succeeded(Heif::encoder_set_lossy_quality(made, quality), why) ||
+        !Succeeded(Heif::encoder_set_parameter(made, "speed", speed.constData()), why) ||
+        !Succeeded(Heif::encoder_set_parameter(made, "threads", "1"), why))
         return nullptr;
     return encoder;
 }
@@ -142,17 +142,21 @@ bool ReadBox(qint64 at, qint64 size, const OutputFormat::ReadAt& read, Box* box)
 QByteArray Encode(const cDIBSection& surface, int quality, const QByteArray& iccProfile, const QByteArray& comment,
                   QString* why)
 {
-    const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+    if (!Heif::Load()) {
+        *why = QStringLiteral("libheif could not be loaded");
+        return {};
+    }
+    const std::unique_ptr<heif_context, ContextFree> context(Heif::context_alloc());
     const auto encoder = context ? EncoderFor(context.get(), quality, why) : nullptr;
     const auto image = encoder ? ImageOf(surface, iccProfile, why) : nullptr;
     if (!image)
         return {};
-    const std::unique_ptr<heif_encoding_options, OptionsFree> options(heif_encoding_options_alloc());
-    if (!Succeeded(heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr), why))
+    const std::unique_ptr<heif_encoding_options, OptionsFree> options(Heif::encoding_options_alloc());
+    if (!Succeeded(Heif::context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr), why))
         return {};
     QByteArray file;
     heif_writer writer{1, AppendTo};
-    if (!Succeeded(heif_context_write(context.get(), &writer, &file), why))
+    if (!Succeeded(Heif::context_write(context.get(), &writer, &file), why))
         return {};
     return comment.isEmpty() ? file : file + CommentBox(comment);
 }

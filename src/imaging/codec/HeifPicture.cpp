@@ -7,9 +7,8 @@
 
 #include "imaging/codec/DecoderLimits.h"
 #include "imaging/codec/FrameRows.h"
+#include "imaging/codec/HeifLibrary.h"
 #include "imaging/codec/PhotoSource.h"
-
-#include <libheif/heif.h>
 
 #include <algorithm>
 #include <cstring>
@@ -62,10 +61,10 @@ heif_reader_grow_status WaitForFileSize(int64_t target, void* userdata)
 const heif_reader Reader{1, Position, Read, Seek, WaitForFileSize};
 
 struct ImageRelease {
-    void operator()(heif_image* image) const { heif_image_release(image); }
+    void operator()(heif_image* image) const { Heif::image_release(image); }
 };
 struct OptionsFree {
-    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+    void operator()(heif_decoding_options* options) const { Heif::decoding_options_free(options); }
 };
 
 bool Ok(const heif_error& error)
@@ -84,9 +83,9 @@ HeifPicture::HeifPicture(std::unique_ptr<PhotoSource> photo, qint64 readBytes, b
 HeifPicture::~HeifPicture()
 {
     if (m_handle)
-        heif_image_handle_release(m_handle);
+        Heif::image_handle_release(m_handle);
     if (m_context)
-        heif_context_free(m_context);
+        Heif::context_free(m_context);
 }
 
 std::unique_ptr<HeifPicture> HeifPicture::FromSource(std::unique_ptr<PhotoSource> photo)
@@ -105,20 +104,22 @@ std::unique_ptr<HeifPicture> HeifPicture::ForMetadata(std::unique_ptr<PhotoSourc
 
 bool HeifPicture::Open()
 {
-    m_context = heif_context_alloc();
+    if (!Heif::Load())
+        return false;
+    m_context = Heif::context_alloc();
     if (!m_context)
         return false;
-    heif_context_set_maximum_image_size_limit(m_context, DecoderLimits::MaxHeifSide);
-    heif_context_set_max_decoding_threads(m_context, 0); // the step's workers keep the cores busy
+    Heif::context_set_maximum_image_size_limit(m_context, DecoderLimits::MaxHeifSide);
+    Heif::context_set_max_decoding_threads(m_context, 0); // the step's workers keep the cores busy
     // A file cut short keeps its boxes but not the data they place: libheif tells so as it reads
     // them, and still knows the picture; its draw then fails as one that ends early.
-    const heif_error read = heif_context_read_from_reader(m_context, &Reader, &m_input, nullptr);
+    const heif_error read = Heif::context_read_from_reader(m_context, &Reader, &m_input, nullptr);
     m_endsEarly = read.subcode == heif_suberror_End_of_data;
-    if ((!Ok(read) && !m_endsEarly) || !Ok(heif_context_get_primary_image_handle(m_context, &m_handle)))
+    if ((!Ok(read) && !m_endsEarly) || !Ok(Heif::context_get_primary_image_handle(m_context, &m_handle)))
         return false;
-    m_width = heif_image_handle_get_width(m_handle);
-    m_height = heif_image_handle_get_height(m_handle);
-    m_alpha = heif_image_handle_has_alpha_channel(m_handle) != 0;
+    m_width = Heif::image_handle_get_width(m_handle);
+    m_height = Heif::image_handle_get_height(m_handle);
+    m_alpha = Heif::image_handle_has_alpha_channel(m_handle) != 0;
     if (!DecoderLimits::WholeFrameSizeAllowed(m_width, m_height))
         return false;
     if (m_drawable)
@@ -140,29 +141,29 @@ std::int64_t HeifPicture::DecodeBytes(int, int) const
 
 QByteArray HeifPicture::ReadIccProfile() const
 {
-    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(m_handle);
+    const heif_color_profile_type type = Heif::image_handle_get_color_profile_type(m_handle);
     if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC)
         return {};
-    QByteArray profile(qsizetype(heif_image_handle_get_raw_color_profile_size(m_handle)), Qt::Uninitialized);
-    if (profile.isEmpty() || !Ok(heif_image_handle_get_raw_color_profile(m_handle, profile.data())))
+    QByteArray profile(qsizetype(Heif::image_handle_get_raw_color_profile_size(m_handle)), Qt::Uninitialized);
+    if (profile.isEmpty() || !Ok(Heif::image_handle_get_raw_color_profile(m_handle, profile.data())))
         return {};
     return profile;
 }
 
 QByteArray HeifPicture::MetadataBlock(const char* itemType, const char* contentType, qint64 maxBytes) const
 {
-    const int count = heif_image_handle_get_number_of_metadata_blocks(m_handle, itemType);
+    const int count = Heif::image_handle_get_number_of_metadata_blocks(m_handle, itemType);
     std::vector<heif_item_id> ids(std::size_t(std::max(count, 0)));
-    heif_image_handle_get_list_of_metadata_block_IDs(m_handle, itemType, ids.data(), count);
+    Heif::image_handle_get_list_of_metadata_block_IDs(m_handle, itemType, ids.data(), count);
     for (const heif_item_id id : ids) {
-        const char* type = heif_image_handle_get_metadata_content_type(m_handle, id);
+        const char* type = Heif::image_handle_get_metadata_content_type(m_handle, id);
         if (*contentType && (!type || std::strcmp(type, contentType) != 0))
             continue;
-        const std::size_t size = heif_image_handle_get_metadata_size(m_handle, id);
+        const std::size_t size = Heif::image_handle_get_metadata_size(m_handle, id);
         if (size == 0 || qint64(size) > maxBytes)
             return {};
         QByteArray block(qsizetype(size), Qt::Uninitialized);
-        return Ok(heif_image_handle_get_metadata(m_handle, id, block.data())) ? block : QByteArray();
+        return Ok(Heif::image_handle_get_metadata(m_handle, id, block.data())) ? block : QByteArray();
     }
     return {};
 }
@@ -177,19 +178,19 @@ bool HeifPicture::DrawScaledAll(const std::vector<PixelTarget>& targets)
         return false;
     if (StopSet())
         return DrawFailed(false, true);
-    std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    std::unique_ptr<heif_decoding_options, OptionsFree> options(Heif::decoding_options_alloc());
     options->convert_hdr_to_8bit = 1; // 10-bit photos (HDR phones) to the 8 bits we draw
     heif_image* decoded = nullptr;
     const heif_error error =
-        heif_decode_image(m_handle, &decoded, heif_colorspace_RGB,
-                          m_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+        Heif::decode_image(m_handle, &decoded, heif_colorspace_RGB,
+                           m_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     std::unique_ptr<heif_image, ImageRelease> image(decoded);
     if (!Ok(error))
         return DrawFailed(m_input.EndedEarly, StopSet());
     int stride = 0;
-    const std::uint8_t* rows = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    if (!rows || heif_image_get_width(decoded, heif_channel_interleaved) != m_width ||
-        heif_image_get_height(decoded, heif_channel_interleaved) != m_height)
+    const std::uint8_t* rows = Heif::image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    if (!rows || Heif::image_get_width(decoded, heif_channel_interleaved) != m_width ||
+        Heif::image_get_height(decoded, heif_channel_interleaved) != m_height)
         return DrawFailed(false);
     m_iccProfile = ReadIccProfile();
     const FrameRows::Frame frame{rows, stride, m_width, m_height,
