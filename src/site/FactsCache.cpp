@@ -93,8 +93,8 @@ EntryView ReadEntry(Reader& in, bool checked)
     const QByteArrayView captionField = in.FieldView();
     const std::optional<QString> caption =
         checked || captionField.isEmpty() ? CaptionOf(captionField) : QString::fromUtf8(captionField);
-    view.Whole = GetFacts(in, &view.Entry.Facts) && caption && in.Ok &&
-                 (!checked || SiteRules::IsPlainFileName(QByteArray::fromRawData(view.Name.data(), view.Name.size())));
+    view.Whole =
+        GetFacts(in, &view.Entry.Facts) && caption && in.Ok && (!checked || SiteRules::IsPlainFileName(view.Name));
     view.Entry.Facts.Caption = caption.value_or(QString());
     return view;
 }
@@ -198,11 +198,17 @@ std::optional<PhotoFacts> FactsCache::Find(const QString& photo, const OutputRec
     const qsizetype offset = m_table.Find(key, [this](qsizetype at) { return LoadedName(at); });
     if (offset < 0)
         return std::nullopt;
-    // The identities come first in the entry: a changed photo costs no decode.
+    // The identities come first in the entry: a changed photo costs no decode. The rest was
+    // checked when the file was loaded.
     Reader in{m_loaded, offset, m_loaded.size()};
     if (GetIdentity(in) != identity || GetIdentity(in) != sidecar)
         return std::nullopt;
-    return LoadedEntry(offset).Facts;
+    (void)in.FieldView(); // the name
+    const QByteArrayView caption = in.FieldView();
+    PhotoFacts facts;
+    (void)GetFacts(in, &facts);
+    facts.Caption = caption.isEmpty() ? QString() : QString::fromUtf8(caption);
+    return facts;
 }
 
 void FactsCache::Note(const QString& photo, const Entry& entry)

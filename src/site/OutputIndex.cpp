@@ -6,6 +6,7 @@
 
 #include "site/OutputIndex.h"
 
+#include "site/SiteRules.h"
 #include "util/CacheFile.h"
 #include "util/FileFraming.h"
 
@@ -20,12 +21,6 @@ namespace {
 const QByteArray Header = "quillfen output index 2\n";
 constexpr qint64 MaxBytes = qint64(64) << 20;
 constexpr qsizetype SumBytes = 8;
-
-bool IsPlainName(QByteArrayView name)
-{
-    return !name.isEmpty() && name.size() <= 255 && name != "." && name != ".." &&
-           std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\0'; });
-}
 
 // One entry of the file as it lies there: its stat data, its name and its record's text.
 struct EntryView {
@@ -56,7 +51,7 @@ template <typename Found> bool ForEachEntry(const QByteArray& bytes, Found found
     while (in.Ok && in.At < in.End) {
         const qsizetype offset = in.At;
         const EntryView entry = ReadEntry(in);
-        in.Ok = in.Ok && IsPlainName(entry.Name);
+        in.Ok = in.Ok && SiteRules::IsPlainFileName(entry.Name);
         if (in.Ok && !found(offset, entry))
             return false;
     }

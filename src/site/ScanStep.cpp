@@ -64,7 +64,7 @@ QHash<QString, QString> RecordedThumbNames(const StepContext& context, const QSt
     QHash<QString, QString> recorded;
     for (const QString& file : thumbs) {
         const std::optional<QStringView> base = SiteRules::PlainThumbBase(file);
-        if (!SiteRules::IsThumbName(file) || (base && baseCounts.value(*base) == 1))
+        if ((base && baseCounts.value(*base) == 1) || !SiteRules::IsThumbName(file))
             continue;
         const SiteFiles::Output output = context.Files.ReadOutput(SiteFiles::Area::Thumbs, file);
         const auto& record = output.Record;

@@ -196,10 +196,10 @@ std::optional<QStringView> PlainThumbBase(const QString& thumb)
     return base.contains(u'.') ? std::nullopt : std::optional(base);
 }
 
-bool IsPlainFileName(const QByteArray& name)
+bool IsPlainFileName(QByteArrayView name)
 {
-    return !name.isEmpty() && name.size() <= MaxFileNameBytes && !name.contains('/') && !name.contains('\0') &&
-           name != "." && name != "..";
+    return !name.isEmpty() && name.size() <= MaxFileNameBytes && name != "." && name != ".." &&
+           std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\0'; });
 }
 
 bool IsOwnThumbName(const QString& photo, const QString& name)

@@ -9,6 +9,7 @@
 #include "imaging/codec/ImageFormat.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -67,7 +68,7 @@ constexpr int MaxFileNameBytes = 255;
 
 /// True for a name that stays inside the folder it is joined to: not empty, at most
 /// MaxFileNameBytes bytes, no "/", no NUL, not "." or "..".
-bool IsPlainFileName(const QByteArray& name);
+bool IsPlainFileName(QByteArrayView name);
 
 /// One thumbnail file name per photo, in list order, all different. A photo keeps the name
 /// kept gives it (the last thumbs.js) when that is one of its own names and still free. Every

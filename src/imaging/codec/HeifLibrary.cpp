@@ -8,7 +8,8 @@
 
 namespace Heif {
 
-#define QUILLFEN_HEIF_DEFINE(name) decltype(&::heif_##name) name = nullptr;
+// A macro argument here is a name, never an expression.
+#define QUILLFEN_HEIF_DEFINE(name) decltype(&::heif_##name) name = nullptr; // NOLINT(bugprone-macro-parentheses)
 QUILLFEN_HEIF_FUNCTIONS(QUILLFEN_HEIF_DEFINE)
 #undef QUILLFEN_HEIF_DEFINE
 
@@ -23,8 +24,9 @@ bool Resolve()
         return false;
     bool all = true;
 #define QUILLFEN_HEIF_RESOLVE(function)                                                                                \
-    function = reinterpret_cast<decltype(function)>(::dlsym(library, "heif_" #function));                              \
-    all = all && function != nullptr;
+    function = reinterpret_cast<decltype(function)>(                                                                   \
+        ::dlsym(library, "heif_" #function)); /* NOLINT(bugprone-macro-parentheses) */                                 \
+    all = all && (function) != nullptr;
     QUILLFEN_HEIF_FUNCTIONS(QUILLFEN_HEIF_RESOLVE)
 #undef QUILLFEN_HEIF_RESOLVE
     return all; // the library stays loaded for the rest of the run

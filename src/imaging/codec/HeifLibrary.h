@@ -52,7 +52,8 @@ namespace Heif {
 /// and then no function below may be called.
 bool Load();
 
-#define QUILLFEN_HEIF_DECLARE(name) extern decltype(&::heif_##name) name;
+// A macro argument here is a name, never an expression.
+#define QUILLFEN_HEIF_DECLARE(name) extern decltype(&::heif_##name) name; // NOLINT(bugprone-macro-parentheses)
 QUILLFEN_HEIF_FUNCTIONS(QUILLFEN_HEIF_DECLARE)
 #undef QUILLFEN_HEIF_DECLARE
 
