@@ -60,11 +60,17 @@ void RunSteps(SiteUpdater& updater, const CliOptions& options)
     }
 }
 
+// What a run holds (each photo's names, facts and records) goes back to the system with the
+// process, which ends right after the run: freeing it piece by piece would only delay the exit.
+// Pointed to from here, it stays reachable for leak checkers.
+SiteUpdater* HeldToTheExit = nullptr;
+
 // Runs the steps once, or keeps the site current with them; the exit status.
 int Run(const CliOptions& options)
 {
     CliView view(options.Folder, options.WidthText, options.HeightText);
-    SiteUpdater updater(view, SiteUpdater::DefaultTemplateFolder());
+    HeldToTheExit = new SiteUpdater(view, SiteUpdater::DefaultTemplateFolder());
+    SiteUpdater& updater = *HeldToTheExit;
     updater.SetRefresh(options.Refresh);
     updater.SetSharpThumbs(options.SharpThumbs);
     updater.SetWebSides(options.WebSides);

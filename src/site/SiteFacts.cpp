@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 using SiteRules::LogSafe;
 
@@ -92,14 +93,21 @@ void Update(StepContext& context)
     HeldList& held = context.Held;
     held.SidecarIdentities.resize(held.Photos.size());
     held.Facts.resize(held.Photos.size());
+    // The cache is looked up on the workers; the photos it has no facts of are read below.
+    std::vector<char> found(std::size_t(held.Photos.size()));
+    const HeldList& looked = held; // read only, so no list is detached on a worker
+    PhotoFacts* const facts = held.Facts.data();
+    OrderedPool::ForEach(held.Photos.size(), context.Options.Workers, [&](qsizetype i) {
+        const auto cached = looked.Cache.Find(looked.Photos[i], looked.Identities[i], looked.SidecarIdentities[i]);
+        facts[i] = cached.value_or(PhotoFacts());
+        found[std::size_t(i)] = cached ? 1 : 0;
+    });
     QList<qsizetype> stale;
     qsizetype unknown = 0; // photos that could not be stat'd: neither found nor read
     for (qsizetype i = 0; i < held.Photos.size(); ++i) {
-        const auto cached = held.Cache.Find(held.Photos[i], held.Identities[i], held.SidecarIdentities[i]);
-        held.Facts[i] = cached.value_or(PhotoFacts());
-        if (!cached && held.Identities[i] != OutputRecord::PhotoIdentity())
+        if (!found[std::size_t(i)] && held.Identities[i] != OutputRecord::PhotoIdentity())
             stale.append(i);
-        else if (!cached)
+        else if (!found[std::size_t(i)])
             ++unknown;
     }
     modExif::InitGdiPlus(); // here, before the workers read

@@ -54,22 +54,6 @@ SiteFiles::Output OutputOf(const OutputIndex::Seen& seen)
     return {seen.Record ? SiteFiles::Output::Recorded : SiteFiles::Output::Unrecorded, seen.Record};
 }
 
-// look(i) for i from 0 to count - 1 on that many workers: a stat costs less than handing it
-// over, so each worker takes a stretch of them.
-template <typename Look> void ForEachOnWorkers(qsizetype count, int workers, Look look)
-{
-    constexpr qsizetype Stretch = 256;
-    const qsizetype stretches = (count + Stretch - 1) / Stretch;
-    const std::atomic<bool> never = false;
-    const auto work = [&](qsizetype stretch) {
-        for (qsizetype i = stretch * Stretch; i < std::min(count, (stretch + 1) * Stretch); ++i)
-            look(i);
-        return true;
-    };
-    const auto nothingToCommit = [](qsizetype, bool) {};
-    OrderedPool pool(int(std::min<qsizetype>(workers, stretches)));
-    pool.Run(stretches, work, nothingToCommit, never);
-}
 } // namespace
 
 SiteFiles::SiteFiles(Disk& disk) : m_disk(disk) {}
@@ -173,7 +157,7 @@ Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto,
     photos->resize(first + count);
     Photo* const found = photos->data() + first;
     std::vector<Photo> foundSidecars(sidecars ? entries.size() : 0);
-    ForEachOnWorkers(count, workers, [&](qsizetype i) {
+    OrderedPool::ForEach(count, workers, [&](qsizetype i) {
         const Disk::Entry& entry = entries[std::size_t(i)];
         QString name = fso::DecodeName(entry.Name);
         struct stat info {};
@@ -338,7 +322,8 @@ SiteFiles::Output SiteFiles::ReadOutput(Area area, const QString& name) const
 std::vector<SiteFiles::Output> SiteFiles::ReadOutputs(Area area, const QStringList& names, int workers) const
 {
     std::vector<Output> outputs(static_cast<std::size_t>(names.size()));
-    ForEachOnWorkers(names.size(), workers, [&](qsizetype i) { outputs[std::size_t(i)] = ReadOutput(area, names[i]); });
+    OrderedPool::ForEach(names.size(), workers,
+                         [&](qsizetype i) { outputs[std::size_t(i)] = ReadOutput(area, names[i]); });
     return outputs;
 }
 
