@@ -22,7 +22,6 @@ using FileFraming::Reader;
 namespace {
 const QByteArray Header = "quillfen photo facts 1\n";
 constexpr qint64 MaxBytes = qint64(64) << 20;
-constexpr qsizetype SumBytes = 8;
 constexpr qint32 MaxSide = 1 << 20; // beyond any picture we decode
 // Two identities, a name of at least a byte and a caption field, and the other facts.
 constexpr qsizetype MinEntryBytes = 2 * 24 + (2 + 1) + 2 + (1 + 8 + 4 + 1 + 4 + 4);
@@ -103,20 +102,12 @@ EntryView ReadEntry(Reader& in, bool checked)
 // first entry that is not whole (after which found is not called again).
 template <typename Found> bool ForEachEntry(const QByteArray& bytes, Found found)
 {
-    if (!bytes.startsWith(Header) || bytes.size() < Header.size() + SumBytes)
-        return false;
-    Reader sum{bytes, bytes.size() - SumBytes, bytes.size()};
-    if (sum.Get<quint64>() != Checksum(QByteArrayView(bytes).chopped(SumBytes)))
-        return false;
-    Reader in{bytes, Header.size(), bytes.size() - SumBytes};
-    while (in.At < in.End) {
-        const qsizetype offset = in.At;
+    return FileFraming::ForEachEntry(bytes, Header, [&found](Reader& in, qsizetype offset) {
         const EntryView view = ReadEntry(in, true);
-        if (!view.Whole)
-            return false;
-        found(offset, view);
-    }
-    return true;
+        if (view.Whole)
+            found(offset, view);
+        return view.Whole;
+    });
 }
 } // namespace
 

@@ -20,7 +20,6 @@ using FileFraming::Reader;
 namespace {
 const QByteArray Header = "quillfen output index 2\n";
 constexpr qint64 MaxBytes = qint64(64) << 20;
-constexpr qsizetype SumBytes = 8;
 
 // One entry of the file as it lies there: its stat data, its name and its record's text.
 struct EntryView {
@@ -42,20 +41,10 @@ EntryView ReadEntry(Reader& in)
 // are read again later without these checks.
 template <typename Found> bool ForEachEntry(const QByteArray& bytes, Found found)
 {
-    if (!bytes.startsWith(Header) || bytes.size() < Header.size() + SumBytes)
-        return false;
-    Reader sum{bytes, bytes.size() - SumBytes, bytes.size()};
-    if (sum.Get<quint64>() != Checksum(QByteArrayView(bytes).chopped(SumBytes)))
-        return false;
-    Reader in{bytes, Header.size(), bytes.size() - SumBytes};
-    while (in.Ok && in.At < in.End) {
-        const qsizetype offset = in.At;
+    return FileFraming::ForEachEntry(bytes, Header, [&found](Reader& in, qsizetype offset) {
         const EntryView entry = ReadEntry(in);
-        in.Ok = in.Ok && SiteRules::IsPlainFileName(entry.Name);
-        if (in.Ok && !found(offset, entry))
-            return false;
-    }
-    return in.Ok;
+        return in.Ok && SiteRules::IsPlainFileName(entry.Name) && found(offset, entry);
+    });
 }
 
 // What the entry's record text says; nullopt when the text is not a record.

@@ -68,4 +68,24 @@ struct Reader {
     }
 };
 
+/// Calls entry(in, offset) for each entry of a cache file that starts with header and ends in
+/// the checksum of the rest, in at the entry's start, until the entries end; false when the
+/// header or the checksum is not there or an entry is not whole (entry returns false).
+template <typename Entry> bool ForEachEntry(const QByteArray& bytes, QByteArrayView header, Entry entry)
+{
+    constexpr qsizetype SumBytes = sizeof(quint64);
+    if (!bytes.startsWith(header) || bytes.size() < header.size() + SumBytes)
+        return false;
+    Reader sum{bytes, bytes.size() - SumBytes, bytes.size()};
+    if (sum.Get<quint64>() != Checksum(QByteArrayView(bytes).chopped(SumBytes)))
+        return false;
+    Reader in{bytes, header.size(), bytes.size() - SumBytes};
+    while (in.At < in.End) {
+        const qsizetype offset = in.At;
+        if (!entry(in, offset) || !in.Ok)
+            return false;
+    }
+    return true;
+}
+
 } // namespace FileFraming
