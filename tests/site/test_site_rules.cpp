@@ -196,6 +196,35 @@ private slots:
         QVERIFY2(names[2].endsWith("~2.jpg") && names[3].endsWith("~3.jpg"), qPrintable(names.join('\n')));
     }
 
+    // A photo whose base name no other photo has takes its plain name without the whole list's
+    // bookkeeping; the names must be those the full rule gives, even for names made to meet:
+    // "~N" in a base, a name cut short before its number, kept names, shared bases.
+    void thumbNamesShortcutGivesTheFullRulesNames()
+    {
+        // A long name's "~N" names are cut to 223 bytes before the number: so is the last part's
+        // plain name, and the part sorts before the long one.
+        const QString longStem = QString(223, u'x') + QString(27, u'\u00e9');
+        const QStringList parts = {"a", "a~2", "a.jpg", "a.b", "b", ".x", longStem, QString(223, u'x') + "~2"};
+        const QStringList endings = {".jpg", ".png", ".JPEG", ".b.jpg", ".jpg.png"};
+        QStringList all;
+        for (const QString& part : parts)
+            for (const QString& ending : endings)
+                all << part + ending;
+        for (int round = 0; round < 200; ++round) {
+            QStringList photos;
+            QHash<QString, QString> kept;
+            for (const QString& name : all)
+                if ((qHash(name) ^ quint64(round) * 0x9E3779B97F4A7C15ull) % 3 == 0)
+                    photos << name;
+            std::sort(photos.begin(), photos.end());
+            const QStringList full = SiteRules::ThumbNames(photos, {}, QList<bool>(photos.size(), true));
+            if (round % 2 == 1 && !photos.isEmpty()) // another's name kept by the last thumbs.js
+                kept.insert(photos.last(), full.first());
+            QCOMPARE(SiteRules::ThumbNames(photos, kept),
+                     SiteRules::ThumbNames(photos, kept, QList<bool>(photos.size(), true)));
+        }
+    }
+
     // The names thumbs.js gave photos stay theirs while they are the photo's own and free.
     void thumbNamesKeepThumbsScript()
     {
