@@ -43,22 +43,6 @@ public:
         return committed;
     }
 
-    /// look(i) for i = 0 .. count - 1 on that many workers, in no order, for looks that cost less
-    /// than handing one over (a stat, a lookup): each worker takes a stretch of them at a time.
-    template <typename Look> static void ForEach(qsizetype count, int workers, Look look)
-    {
-        constexpr qsizetype Stretch = 256;
-        const qsizetype stretches = (count + Stretch - 1) / Stretch;
-        const std::atomic<bool> never = false;
-        const auto work = [&](qsizetype stretch) {
-            for (qsizetype i = stretch * Stretch; i < std::min(count, (stretch + 1) * Stretch); ++i)
-                look(i);
-            return true;
-        };
-        const auto nothingToCommit = [](qsizetype, bool) {};
-        OrderedPool(int(std::min<qsizetype>(workers, stretches))).Run(stretches, work, nothingToCommit, never);
-    }
-
 private:
     template <typename Work, typename Commit>
     static qsizetype RunHere(qsizetype count, Work& work, Commit& commit, const std::atomic<bool>& stop)

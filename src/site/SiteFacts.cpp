@@ -5,6 +5,7 @@
 #include "site/SiteFacts.h"
 
 #include "imaging/modExif.h"
+#include "site/LookPool.h"
 #include "site/OrderedPool.h"
 #include "site/SiteRules.h"
 
@@ -97,7 +98,7 @@ void Update(StepContext& context)
     std::vector<char> found(std::size_t(held.Photos.size()));
     const HeldList& looked = held; // read only, so no list is detached on a worker
     PhotoFacts* const facts = held.Facts.data();
-    OrderedPool::ForEach(held.Photos.size(), context.Options.Workers, [&](qsizetype i) {
+    LookPool::ForEach(held.Photos.size(), context.Options.Workers, [&](qsizetype i) {
         const auto cached = looked.Cache.Find(looked.Photos[i], looked.Identities[i], looked.SidecarIdentities[i]);
         facts[i] = cached.value_or(PhotoFacts());
         found[std::size_t(i)] = cached ? 1 : 0;

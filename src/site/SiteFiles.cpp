@@ -5,7 +5,7 @@
 #include "site/SiteFiles.h"
 
 #include "imaging/OutputFormat.h"
-#include "site/OrderedPool.h"
+#include "site/LookPool.h"
 #include "util/AtomicFile.h"
 #include "util/fso.h"
 
@@ -157,7 +157,7 @@ Status SiteFiles::ListPhotos(const std::function<bool(const QString&)>& isPhoto,
     photos->resize(first + count);
     Photo* const found = photos->data() + first;
     std::vector<Photo> foundSidecars(sidecars ? entries.size() : 0);
-    OrderedPool::ForEach(count, workers, [&](qsizetype i) {
+    LookPool::ForEach(count, workers, [&](qsizetype i) {
         const Disk::Entry& entry = entries[std::size_t(i)];
         QString name = fso::DecodeName(entry.Name);
         struct stat info {};
@@ -322,8 +322,8 @@ SiteFiles::Output SiteFiles::ReadOutput(Area area, const QString& name) const
 std::vector<SiteFiles::Output> SiteFiles::ReadOutputs(Area area, const QStringList& names, int workers) const
 {
     std::vector<Output> outputs(static_cast<std::size_t>(names.size()));
-    OrderedPool::ForEach(names.size(), workers,
-                         [&](qsizetype i) { outputs[std::size_t(i)] = ReadOutput(area, names[i]); });
+    LookPool::ForEach(names.size(), workers,
+                      [&](qsizetype i) { outputs[std::size_t(i)] = ReadOutput(area, names[i]); });
     return outputs;
 }
 
