@@ -81,20 +81,27 @@ struct EntryView {
     bool Whole = false;
 };
 
-// The entry where the reader is. Checked, every part is looked at as the file's form demands;
-// unchecked (an entry of bytes checked before), only read.
+// What follows an entry's identities: its name and its facts; false when a part is out of its
+// range. Checked, every part is looked at as the file's form demands; unchecked (an entry of
+// bytes checked before), only read.
+bool ReadNameAndFacts(Reader& in, bool checked, QByteArrayView* name, PhotoFacts* facts)
+{
+    *name = in.FieldView();
+    const QByteArrayView captionField = in.FieldView();
+    const std::optional<QString> caption =
+        checked || captionField.isEmpty() ? CaptionOf(captionField) : QString::fromUtf8(captionField);
+    const bool whole = GetFacts(in, facts) && caption && in.Ok && (!checked || SiteRules::IsPlainFileName(*name));
+    facts->Caption = caption.value_or(QString());
+    return whole;
+}
+
+// The entry where the reader is, checked or not as ReadNameAndFacts.
 EntryView ReadEntry(Reader& in, bool checked)
 {
     EntryView view;
     view.Entry.Photo = GetIdentity(in);
     view.Entry.Sidecar = GetIdentity(in);
-    view.Name = in.FieldView();
-    const QByteArrayView captionField = in.FieldView();
-    const std::optional<QString> caption =
-        checked || captionField.isEmpty() ? CaptionOf(captionField) : QString::fromUtf8(captionField);
-    view.Whole =
-        GetFacts(in, &view.Entry.Facts) && caption && in.Ok && (!checked || SiteRules::IsPlainFileName(view.Name));
-    view.Entry.Facts.Caption = caption.value_or(QString());
+    view.Whole = ReadNameAndFacts(in, checked, &view.Name, &view.Entry.Facts);
     return view;
 }
 
@@ -144,9 +151,8 @@ void FactsCache::UseLoaded(QByteArray bytes)
     m_loaded = std::move(bytes);
     std::vector<qsizetype> offsets;
     offsets.reserve(std::size_t(m_loaded.size() / MinEntryBytes));
-    const auto nameAt = [this](qsizetype offset) { return LoadedName(offset); };
     if (!ForEachEntry(m_loaded, [&offsets](qsizetype offset, const EntryView&) { offsets.push_back(offset); }) ||
-        !m_table.Build(offsets, nameAt))
+        !m_table.Build(offsets, [this](qsizetype offset) { return LoadedName(offset); }))
         m_loaded.clear(), m_table.Clear();
 }
 
@@ -154,6 +160,11 @@ FactsCache::Entry FactsCache::LoadedEntry(qsizetype offset) const
 {
     Reader in{m_loaded, offset, m_loaded.size()};
     return ReadEntry(in, false).Entry;
+}
+
+qsizetype FactsCache::LoadedOffset(QByteArrayView name) const
+{
+    return m_table.Find(name, [this](qsizetype offset) { return LoadedName(offset); });
 }
 
 QByteArrayView FactsCache::LoadedName(qsizetype offset) const
@@ -186,7 +197,7 @@ std::optional<PhotoFacts> FactsCache::Find(const QString& photo, const OutputRec
     const QByteArray key = KeyOf(photo, buffer);
     if (const auto noted = m_noted.constFind(key); noted != m_noted.cend())
         return noted->Photo == identity && noted->Sidecar == sidecar ? std::optional(noted->Facts) : std::nullopt;
-    const qsizetype offset = m_table.Find(key, [this](qsizetype at) { return LoadedName(at); });
+    const qsizetype offset = LoadedOffset(key);
     if (offset < 0)
         return std::nullopt;
     // The identities come first in the entry: a changed photo costs no decode. The rest was
@@ -194,11 +205,9 @@ std::optional<PhotoFacts> FactsCache::Find(const QString& photo, const OutputRec
     Reader in{m_loaded, offset, m_loaded.size()};
     if (GetIdentity(in) != identity || GetIdentity(in) != sidecar)
         return std::nullopt;
-    (void)in.FieldView(); // the name
-    const QByteArrayView caption = in.FieldView();
+    QByteArrayView name;
     PhotoFacts facts;
-    (void)GetFacts(in, &facts);
-    facts.Caption = caption.isEmpty() ? QString() : QString::fromUtf8(caption);
+    (void)ReadNameAndFacts(in, false, &name, &facts);
     return facts;
 }
 
@@ -208,7 +217,7 @@ void FactsCache::Note(const QString& photo, const Entry& entry)
     std::optional<Entry> before;
     if (const auto noted = m_noted.constFind(key); noted != m_noted.cend())
         before = *noted;
-    else if (const qsizetype offset = m_table.Find(key, [this](qsizetype at) { return LoadedName(at); }); offset >= 0)
+    else if (const qsizetype offset = LoadedOffset(key); offset >= 0)
         before = LoadedEntry(offset);
     else
         ++m_notedOnly;

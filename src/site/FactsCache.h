@@ -50,7 +50,8 @@ public:
     static std::optional<QHash<QByteArray, Entry>> Decode(const QByteArray& bytes);
 
 private:
-    /// The loaded entry that starts at the offset, and its name.
+    /// Where the loaded entry of the name starts, or -1; the entry that starts at an offset, and its name.
+    qsizetype LoadedOffset(QByteArrayView name) const;
     Entry LoadedEntry(qsizetype offset) const;
     QByteArrayView LoadedName(qsizetype offset) const;
     /// Takes whole and exact bytes as the loaded entries; anything else as none.

@@ -169,16 +169,24 @@ std::optional<ImageFormats> PhotoFormats(const QString& text)
     return formats;
 }
 
+namespace {
+// What the plain thumbnail name holds: the file's name (after any folder) up to its first dot.
+QStringView PlainStem(const QString& imageName)
+{
+    const QStringView file = QStringView(imageName).sliced(imageName.lastIndexOf(u'/') + 1);
+    const qsizetype dot = file.indexOf(u'.');
+    return dot < 0 ? file : file.left(dot);
+}
+} // namespace
+
 QString PlainThumbName(const QString& imageName)
 {
-    return imageName.contains(u'/') ? ThumbFileName(fso::GetBaseName(imageName)) : ThumbFileName(BaseOf(imageName));
+    return ThumbFileName(PlainStem(imageName));
 }
 
 bool IsPlainThumbName(const QString& photo, const QString& name)
 {
-    const QStringView file = QStringView(photo).sliced(photo.lastIndexOf(u'/') + 1);
-    const qsizetype dot = file.indexOf(u'.');
-    const QStringView stem = dot < 0 ? file : file.left(dot);
+    const QStringView stem = PlainStem(photo);
     return name.size() == stem.size() + 11 && name.startsWith(u"_thumb_") && name.endsWith(u".jpg") &&
            QStringView(name).sliced(7, stem.size()) == stem;
 }

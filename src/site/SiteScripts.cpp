@@ -121,12 +121,10 @@ void UpdateThumbsScript(StepContext& context, Scope scope)
     std::optional<QByteArray> old;
     if (!ReadOld(context, ThumbsScript, &old))
         return;
-    if (NothingToMake(scope, old)) {
-        held.KeptThumbs = kept;
-        return;
-    }
     const Written written =
-        ReplaceScript(context, ThumbsScript, SiteRules::BuildThumbsScript(listed), !listed.isEmpty(), scope, old);
+        NothingToMake(scope, old)
+            ? Written::Unchanged
+            : ReplaceScript(context, ThumbsScript, SiteRules::BuildThumbsScript(listed), !listed.isEmpty(), scope, old);
     if (written != Written::Refused)
         held.KeptThumbs = kept;
     // A new script that lists nothing is the pages' quiet default, not news for the log.
