@@ -8,6 +8,7 @@
 //   webp FILE...   libwebp decode to 8-bit BGR
 //   head FILE...   reading the first 64 KiB of each file (where the EXIF block lives)
 //   scan FOLDER    readdir and stat of every entry
+//   site FOLDER    scan of the folder and readdir of its thumbs/: the least a site's scan does
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -163,6 +164,18 @@ bool Scan(const char* folder)
     return closedir(dir) == 0;
 }
 
+// The scan of a site as the file system must serve it: its photos stat'd, and thumbs/ listed
+// to tell which have a thumbnail.
+bool ScanSite(const char* folder)
+{
+    DIR* thumbs = opendir((std::string(folder) + "/thumbs").c_str());
+    if (!thumbs)
+        return false;
+    while (readdir(thumbs)) {
+    }
+    return closedir(thumbs) == 0 && Scan(folder);
+}
+
 bool Run(const std::string& mode, tjhandle tj, const char* path)
 {
     static tjhandle encoder = mode == "web" ? tjInitCompress() : nullptr;
@@ -178,6 +191,8 @@ bool Run(const std::string& mode, tjhandle tj, const char* path)
         return DecodeWebp(path);
     if (mode == "head")
         return ReadHead(path);
+    if (mode == "site")
+        return ScanSite(path);
     return Scan(path);
 }
 } // namespace
@@ -186,8 +201,8 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc >= 3 ? argv[1] : "";
     if (mode != "jpeg" && mode != "web" && mode != "png" && mode != "heif" && mode != "webp" && mode != "head" &&
-        mode != "scan") {
-        std::fprintf(stderr, "usage: %s jpeg|web|png|heif|webp|head|scan PATH...\n", argv[0]);
+        mode != "scan" && mode != "site") {
+        std::fprintf(stderr, "usage: %s jpeg|web|png|heif|webp|head|scan|site PATH...\n", argv[0]);
         return 2;
     }
     tjhandle tj = tjInitDecompress();

@@ -288,9 +288,16 @@ ours=("$cli" "${one_worker[@]}" "$site" all)
 peer=("$floor" scan "$site") && compare "$measure, one core" "floor: readdir + stat loop" "<= 2" "$one_cpu"
 ours=("$cli" "$site" all)
 peer=("$floor" scan "$site") && compare "$measure, all cores" "floor: readdir + stat loop" "<= 2" "$all_cpus"
+# What the file system alone costs such a run: a current output is known by its record and its
+# own stat, so each photo and each thumbnail is stat'd once.
+ours=("$floor" scan "$site" "$site/thumbs")
+peer=("$floor" scan "$site") && compare "no-op bound: photos and thumbnails stat'd, one core" "floor: readdir + stat loop" "-" "$one_cpu"
 
 use_site scan
 prepare=true # the scan's thumbnails stay: it marks the photos without one
 ours=("$cli" "$site" scan)
 count=$(find "$site" -maxdepth 1 -type f | wc -l)
 peer=("$floor" scan "$site") && compare "scan of $count files, one core" "floor: readdir + stat loop" "<= 1.5" "$one_cpu"
+# What the file system alone costs a scan: the photos stat'd and thumbs/ listed.
+ours=("$floor" site "$site")
+peer=("$floor" scan "$site") && compare "scan bound: photos stat'd, thumbs/ listed, one core" "floor: readdir + stat loop" "-" "$one_cpu"
