@@ -64,6 +64,16 @@ QString ManualPagePath()
             return path;
     return {};
 }
+
+// The words (their data) of the checked actions, as an option gives them: "webp,avif"; "" for none.
+QString CheckedWords(const QList<QAction*>& actions)
+{
+    QStringList words;
+    for (const QAction* action : actions)
+        if (action->isChecked())
+            words << action->data().toString();
+    return words.join(u',');
+}
 } // namespace
 
 frmMain::frmMain(QWidget* parent)
@@ -172,9 +182,11 @@ void frmMain::SaveSettingsOnChange()
                 SaveMainSetting(WebSideKey, QString::number(side));
         });
     for (QAction* action : m_formatActions)
-        connect(action, &QAction::toggled, this, [this] { SaveMainSetting(WebFormatsKey, CheckedFormats()); });
+        connect(action, &QAction::toggled, this,
+                [this] { SaveMainSetting(WebFormatsKey, CheckedWords(m_formatActions)); });
     for (QAction* action : m_photoFormatActions)
-        connect(action, &QAction::toggled, this, [this] { SaveMainSetting(PhotoFormatsKey, CheckedPhotoFormats()); });
+        connect(action, &QAction::toggled, this,
+                [this] { SaveMainSetting(PhotoFormatsKey, CheckedWords(m_photoFormatActions)); });
     connect(m_captionsAction, &QAction::toggled, this, [](bool on) { SaveMainSetting(CaptionsKey, OnOff(on)); });
     connect(m_takenOrderAction, &QAction::toggled, this,
             [](bool on) { SaveMainSetting(OrderKey, on ? QStringLiteral("taken") : QStringLiteral("name")); });
@@ -317,19 +329,11 @@ void frmMain::CreateFormatMenu(QMenu* menu)
                                           "which the pages offer before the JPEG")
                                .arg(OutputFormat::DisplayName(format)));
         connect(action, &QAction::toggled, this, [this] {
-            m_updater.SetWebFormats(SiteRules::WebFormats(CheckedFormats()).value_or(QList<OutputFormat::Kind>()));
+            m_updater.SetWebFormats(
+                SiteRules::WebFormats(CheckedWords(m_formatActions)).value_or(QList<OutputFormat::Kind>()));
         });
         m_formatActions << action;
     }
-}
-
-QString frmMain::CheckedFormats() const
-{
-    QStringList words;
-    for (const QAction* action : m_formatActions)
-        if (action->isChecked())
-            words << action->data().toString();
-    return words.join(u',');
 }
 
 void frmMain::CreatePhotoFormatMenu(QMenu* menu)
@@ -345,19 +349,11 @@ void frmMain::CreatePhotoFormatMenu(QMenu* menu)
                                           "and a HEIC photo always gets a web copy")
                                .arg(name));
         connect(action, &QAction::toggled, this, [this] {
-            m_updater.SetPhotoFormats(SiteRules::PhotoFormats(CheckedPhotoFormats()).value_or(ImageFormats()));
+            m_updater.SetPhotoFormats(
+                SiteRules::PhotoFormats(CheckedWords(m_photoFormatActions)).value_or(ImageFormats()));
         });
         m_photoFormatActions << action;
     }
-}
-
-QString frmMain::CheckedPhotoFormats() const
-{
-    QStringList words;
-    for (const QAction* action : m_photoFormatActions)
-        if (action->isChecked())
-            words << action->data().toString();
-    return words.join(u',');
 }
 
 QSize frmMain::DesignedWindowSize() const

@@ -117,12 +117,8 @@ private:
     int WebSide() const;
     /// The further formats of the Site menu, WebP and AVIF, each on or off.
     void CreateFormatMenu(QMenu* menu);
-    /// The further formats the menu has checked, as --web-formats words ("webp,avif"; "" for none).
-    QString CheckedFormats() const;
     /// The further photo formats of the Site menu, HEIC/HEIF, WebP and AVIF, each on or off.
     void CreatePhotoFormatMenu(QMenu* menu);
-    /// The photo formats the menu has checked, as --formats words ("heic,webp"; "" for none).
-    QString CheckedPhotoFormats() const;
     /// The Site menu's options of what the pages publish: captions, taken-date order, web copies only.
     void CreatePageOptions(QMenu* site);
     /// Reads and keeps the site folder, the thumbnail box and the refresh option.

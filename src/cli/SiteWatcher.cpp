@@ -6,6 +6,7 @@
 #include "cli/SiteWatcher.h"
 
 #include "site/SiteRules.h"
+#include "util/Disk.h"
 #include "util/fso.h"
 
 #include <QFileInfo>
@@ -70,7 +71,7 @@ SiteWatcher::Snapshot SiteWatcher::TakeSnapshot() const
         struct stat info {};
         if (SiteRules::IsImageFile(name, m_updater.PhotoFormats()) &&
             ::stat(fso::EncodePath(fso::JoinPath(m_folder, name)).constData(), &info) == 0)
-            photos.insert(name, {info.st_size, info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec});
+            photos.insert(name, {info.st_size, Disk::MtimeNs(info)});
     }
     return photos;
 }

@@ -35,8 +35,7 @@ QByteArray AreaName(SiteFiles::Area area)
 
 OutputRecord::PhotoIdentity IdentityOf(const struct stat& info)
 {
-    return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-            quint64(info.st_ino)};
+    return {qint64(info.st_size), Disk::MtimeNs(info), quint64(info.st_ino)};
 }
 
 // Why a name that is not a regular file cannot be used for a file we make.

@@ -8,13 +8,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace {
-qint64 MtimeNs(const struct stat& info)
-{
-    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-}
-} // namespace
-
 namespace CacheFile {
 
 std::optional<Contents> Read(Disk& disk, int folder, const QByteArray& name, qint64 maxBytes)
@@ -29,7 +22,7 @@ std::optional<Contents> Read(Disk& disk, int folder, const QByteArray& name, qin
     (void)disk.Close(fd);
     if (!read)
         return std::nullopt;
-    contents.MtimeNs = MtimeNs(info);
+    contents.MtimeNs = Disk::MtimeNs(info);
     return contents;
 }
 
@@ -40,7 +33,7 @@ Status Write(Disk& disk, int folder, const QByteArray& name, const QByteArray& b
     Status status = AtomicFile::Replace(disk, folder, name, bytes, Disk::SyncKind::Full);
     struct stat info {};
     if (status && (status = disk.StatAt(folder, name, false, &info)))
-        *mtimeNs = MtimeNs(info);
+        *mtimeNs = Disk::MtimeNs(info);
     return status;
 }
 

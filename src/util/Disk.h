@@ -21,6 +21,11 @@ public:
 
     /// The system's own calls; one object for the whole program, safe on any thread.
     static Disk& Real();
+    /// A stat's modification time in nanoseconds since the epoch.
+    static qint64 MtimeNs(const struct stat& info)
+    {
+        return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    }
 
     /// openat(folder, name, flags | O_CLOEXEC, mode): the new descriptor, or -1 with *status set.
     virtual int OpenAt(int folder, const QByteArray& name, int flags, mode_t mode, Status* status) = 0;
